@@ -1,0 +1,77 @@
+// The platform layer for files: DOS names on the host file system, opening,
+// creating, positioned reads, writes and closing.
+//
+// Both programs speak DOS: upper-case 8.3 names, backslash separators and
+// drive prefixes. The mapping onto a POSIX file system is:
+//  - backslashes become '/';
+//  - a drive prefix such as "C:" stands for the root of the file system, so
+//    "C:\LISTS\" is "/LISTS/"; a bare "C:" with no backslash after it is the
+//    current directory;
+//  - every path component that already exists is matched case-insensitively,
+//    the exact spelling first, so "QZDATA.DAT" finds "qzdata.dat";
+//  - a file that is created and has no case-insensitive match gets the name
+//    as written (the programs write upper-case names); one that has a match
+//    replaces it.
+// Errors of open and create are mapped in one place onto the DOS codes of
+// the failure report: 2 file not found, 3 path not found, 4 too many open
+// files, 5 access denied.
+
+#ifndef WEALTH_SHARED_PLATFORM_FILE_SYSTEM_H_
+#define WEALTH_SHARED_PLATFORM_FILE_SYSTEM_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace wealth::platform {
+
+// An open file. `native` is a POSIX descriptor (or a Windows HANDLE value).
+struct FileHandle {
+  std::intptr_t native = -1;
+};
+
+inline bool IsOpen(FileHandle file) { return file.native != -1; }
+
+// A host path, built from a DOS name without allocation.
+struct HostPath {
+  std::array<char, 1024> chars{};
+  std::size_t length = 0;
+  const char* c_str() const { return chars.data(); }
+};
+
+// Maps a DOS name onto the host file system as described above. The last
+// component is matched case-insensitively too when a file of that name
+// exists. Returns 0, or kPathNotFound when a directory on the way is missing
+// or the result does not fit.
+int MapDosName(std::string_view dos_name, HostPath* out);
+
+// Opens an existing file for reading and writing. Returns 0 or a DOS code.
+int OpenReadWrite(std::string_view dos_name, FileHandle* out);
+
+// Creates or truncates a file for writing. Returns 0 or a DOS code.
+int CreateTruncate(std::string_view dos_name, FileHandle* out);
+
+// Reads up to `size` bytes at `offset`; returns the number read (less only at
+// the end of the file), or -1 on an error.
+long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
+                 std::size_t size);
+
+// Reads exactly `size` bytes at `offset`. False when the file is shorter or
+// the read fails.
+bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
+                 std::size_t size);
+
+// Writes all of `size` bytes at the current position. False on failure.
+bool WriteAll(FileHandle file, const void* data, std::size_t size);
+
+// Closes the file and marks the handle closed. False on failure.
+bool Close(FileHandle* file);
+
+// Standard output, and whether it is a terminal.
+FileHandle StandardOutput();
+bool IsTerminal(FileHandle file);
+
+}  // namespace wealth::platform
+
+#endif  // WEALTH_SHARED_PLATFORM_FILE_SYSTEM_H_

@@ -1,0 +1,78 @@
+#include "shared/text_output.h"
+
+#include <cstring>
+
+namespace wealth {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+TextOut g_standard_output;
+bool g_standard_output_ready = false;
+
+void WriteBuffer(TextOut* out) {
+  if (out->used == 0) return;
+  std::size_t n = out->used;
+  out->used = 0;
+  if (!platform::WriteAll(out->file, out->buffer.data(), n)) {
+    Fail(kWriteFailure, out->write_step);
+  }
+}
+
+}  // namespace
+
+void Attach(TextOut* out, platform::FileHandle file, Step write_step,
+            bool line_mode) {
+  out->file = file;
+  out->write_step = write_step;
+  out->line_mode = line_mode;
+  out->used = 0;
+}
+
+void Write(TextOut* out, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (out->used == out->buffer.size()) WriteBuffer(out);
+    std::size_t room = out->buffer.size() - out->used;
+    std::size_t n = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(out->buffer.data() + out->used, bytes.data(), n);
+    out->used += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void WriteLineEnd(TextOut* out) {
+  Write(out, kLineEnd);
+  if (out->line_mode) WriteBuffer(out);
+}
+
+void WriteLine(TextOut* out, std::string_view bytes) {
+  Write(out, bytes);
+  WriteLineEnd(out);
+}
+
+void Flush(TextOut* out) { WriteBuffer(out); }
+
+void CloseText(TextOut* out, Step close_step) {
+  WriteBuffer(out);
+  if (!platform::Close(&out->file)) Fail(kWriteFailure, close_step);
+}
+
+TextOut* StandardOutputText() {
+  if (!g_standard_output_ready) {
+    platform::FileHandle out = platform::StandardOutput();
+    Attach(&g_standard_output, out, Step::kConsoleWrite,
+           platform::IsTerminal(out));
+    g_standard_output_ready = true;
+  }
+  return &g_standard_output;
+}
+
+void FlushStandardOutputQuietly() {
+  if (!g_standard_output_ready || g_standard_output.used == 0) return;
+  std::size_t n = g_standard_output.used;
+  g_standard_output.used = 0;
+  (void)platform::WriteAll(g_standard_output.file,
+                           g_standard_output.buffer.data(), n);
+}
+
+}  // namespace wealth

@@ -1,0 +1,52 @@
+// Text streams: the console and the list files. Every line ends with CR LF.
+//
+// A stream gathers bytes in a fixed buffer. A stream in line mode writes its
+// buffer at every line end, so a terminal shows each line as it completes;
+// otherwise the buffer is written when it fills, on Flush and on Close. A
+// write that fails stops the program with code 101 at the stream's step.
+
+#ifndef WEALTH_SHARED_TEXT_OUTPUT_H_
+#define WEALTH_SHARED_TEXT_OUTPUT_H_
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "shared/failure.h"
+#include "shared/platform/file_system.h"
+
+namespace wealth {
+
+struct TextOut {
+  platform::FileHandle file;
+  Step write_step = Step::kConsoleWrite;
+  bool line_mode = false;
+  std::size_t used = 0;
+  std::array<char, 16384> buffer;
+};
+
+// Prepares `out` to write to `file`.
+void Attach(TextOut* out, platform::FileHandle file, Step write_step,
+            bool line_mode);
+
+void Write(TextOut* out, std::string_view bytes);
+void WriteLineEnd(TextOut* out);
+// Writes `bytes` and a line end.
+void WriteLine(TextOut* out, std::string_view bytes);
+void Flush(TextOut* out);
+
+// Flushes, then closes the file; a failed close stops with code 101 at
+// `close_step`. (Write errors stop at the stream's own step.)
+void CloseText(TextOut* out, Step close_step);
+
+// The program's standard output, in line mode when it is a terminal.
+TextOut* StandardOutputText();
+
+// Writes what standard output has gathered, ignoring errors; used on the way
+// out (the failure report, an interrupt). Safe to call from a signal
+// handler: it only calls write().
+void FlushStandardOutputQuietly();
+
+}  // namespace wealth
+
+#endif  // WEALTH_SHARED_TEXT_OUTPUT_H_
