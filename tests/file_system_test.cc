@@ -1,0 +1,129 @@
+#include "shared/platform/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "shared/failure.h"
+#include "test_support.h"
+
+namespace wealth::platform {
+namespace {
+
+using testing_support::CurrentDirectory;
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+std::string Mapped(std::string_view dos_name, int* code = nullptr) {
+  HostPath path;
+  int result = MapDosName(dos_name, &path);
+  if (code != nullptr) *code = result;
+  return result == 0 ? std::string(path.c_str()) : std::string();
+}
+
+// "C:" followed by the absolute host path written with backslashes.
+std::string DosAbsolute(const std::string& host) {
+  std::string dos = "C:" + host;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+TEST(DosNames, MapsOntoHostFileSystem) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  mkdir("lists", 0755);
+  mkdir("lists/Night", 0755);
+  WriteFile("qzdata.dat", "");
+  WriteFile("QZCORP.DAT", "");
+
+  struct Case {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"QZDATA.DAT", "qzdata.dat"},      // found ignoring case
+      {"QZCORP.DAT", "QZCORP.DAT"},      // exact spelling first
+      {"SHIPFILE.DAT", "SHIPFILE.DAT"},  // missing: kept as written
+      {"LISTS\\QZVALUE.CLR", "lists/QZVALUE.CLR"},
+      {"lists\\night\\QZVALUE.BW", "lists/Night/QZVALUE.BW"},
+      {"LISTS\\", "lists"},
+      {"C:LISTS\\X", "lists/X"},  // a drive without a backslash: relative
+      {".\\LISTS\\X", "./lists/X"},
+      {DosAbsolute(dir.path()) + "\\LISTS\\QZVALUE.CLR", dir.path() + "/lists/QZVALUE.CLR"},
+      {"C:\\", "/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Mapped(c.dos), c.host) << c.dos;
+  }
+
+  int code = 0;
+  Mapped("NOWHERE\\QZVALUE.CLR", &code);
+  EXPECT_EQ(code, kPathNotFound);
+  Mapped(std::string(2000, 'A'), &code);
+  EXPECT_EQ(code, kPathNotFound) << "too long for the host path";
+}
+
+TEST(DosNames, OpenErrorsBecomeDosCodes) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  mkdir("QZDATA.DAT", 0755);  // a directory cannot be opened as a file
+  FileHandle file;
+  EXPECT_EQ(OpenReadWrite("GALABANK.DAT", &file), kFileNotFound);
+  EXPECT_EQ(OpenReadWrite("NOWHERE\\GALABANK.DAT", &file), kPathNotFound);
+  EXPECT_EQ(OpenReadWrite("QZDATA.DAT", &file), kAccessDenied);
+  EXPECT_EQ(CreateTruncate("NOWHERE\\QZVALUE.CLR", &file), kPathNotFound);
+  EXPECT_FALSE(IsOpen(file));
+
+  if (geteuid() != 0) {  // root opens read-only files for writing anyway
+    WriteFile("QZCORP.DAT", "x");
+    chmod("QZCORP.DAT", 0444);
+    EXPECT_EQ(OpenReadWrite("QZCORP.DAT", &file), kAccessDenied);
+  }
+
+  WriteFile("SHIPFILE.DAT", "x");
+  auto child = testing_support::RunInChild([] {
+    rlimit limit{3, 3};  // standard input, output and error only
+    setrlimit(RLIMIT_NOFILE, &limit);
+    FileHandle f;
+    std::exit(OpenReadWrite("SHIPFILE.DAT", &f));
+  });
+  EXPECT_EQ(child.status, kTooManyOpenFiles);
+}
+
+TEST(DosNames, CreateReplacesFileThatDiffersInCase) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  mkdir("Lists", 0755);
+  WriteFile("Lists/qzvalue.clr", "old list");
+  FileHandle file;
+  ASSERT_EQ(CreateTruncate("LISTS\\QZVALUE.CLR", &file), 0);
+  ASSERT_TRUE(WriteAll(file, "new", 3));
+  ASSERT_TRUE(Close(&file));
+  EXPECT_FALSE(FileExists("Lists/qzvalue.clr"));
+  EXPECT_EQ(ReadFile("Lists/QZVALUE.CLR"), "new");
+}
+
+TEST(Files, PositionedReads) {
+  TempDir dir;
+  WriteFile(dir / "DATA", "0123456789");
+  FileHandle file;
+  ASSERT_EQ(OpenReadWrite(dir / "DATA", &file), 0);
+  char buffer[8] = {};
+  EXPECT_TRUE(ReadExactAt(file, 6, buffer, 4));
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_FALSE(ReadExactAt(file, 7, buffer, 4)) << "short at the end";
+  EXPECT_EQ(ReadAt(file, 7, buffer, 8), 3);
+  EXPECT_EQ(ReadAt(file, 20, buffer, 8), 0);
+  EXPECT_TRUE(Close(&file));
+  EXPECT_FALSE(IsOpen(file));
+  EXPECT_TRUE(Close(&file)) << "closing a closed handle does nothing";
+}
+
+}  // namespace
+}  // namespace wealth::platform

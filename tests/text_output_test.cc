@@ -1,0 +1,88 @@
+#include "shared/text_output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "shared/stored_values.h"
+#include "test_support.h"
+
+namespace wealth {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::RunInChild;
+using testing_support::TempDir;
+
+// A text stream onto a fresh file.
+struct FileText {
+  TempDir dir;
+  std::string path = dir / "OUT.TXT";
+  TextOut out;
+
+  explicit FileText(bool line_mode) {
+    platform::FileHandle file;
+    EXPECT_EQ(platform::CreateTruncate(path, &file), 0);
+    Attach(&out, file, Step::kPlainListWrite, line_mode);
+  }
+  std::string Contents() { return ReadFile(path); }
+};
+
+TEST(TextOutput, LineModeWritesEachLineAsItEnds) {
+  FileText line(true), gathered(false);
+  for (FileText* t : {&line, &gathered}) {
+    Write(&t->out, "Computing Wealth For:");
+    EXPECT_EQ(t->Contents(), "");
+    WriteLineEnd(&t->out);
+  }
+  EXPECT_EQ(line.Contents(), "Computing Wealth For:\r\n");
+  EXPECT_EQ(gathered.Contents(), "");
+  CloseText(&gathered.out, Step::kPlainListClose);
+  EXPECT_EQ(gathered.Contents(), "Computing Wealth For:\r\n");
+}
+
+TEST(TextOutput, TextLongerThanTheBufferArrivesWhole) {
+  FileText t(false);
+  std::string big;
+  for (int i = 0; i < 5000; ++i) big += "line " + std::to_string(i) + "\r\n";
+  Write(&t.out, big);
+  CloseText(&t.out, Step::kPlainListClose);
+  EXPECT_EQ(t.Contents(), big);
+}
+
+TEST(TextOutput, FieldsArePaddedOnTheLeftAndNeverCut) {
+  FileText t(false);
+  std::string name45(45, 'n');
+  WriteText(&t.out, name45, 40);
+  WriteLineEnd(&t.out);
+  WriteWhole(&t.out, 7, 3);
+  WriteWhole(&t.out, 1000, 3);
+  WriteWhole(&t.out, -5, 0);
+  WriteChar(&t.out, 'x', 2);
+  WriteText(&t.out, "\x1b[0;32;40mRook", 12);  // escape bytes count
+  SixByteReal half;
+  TryEncode(Extended{std::uint64_t{1} << 63, -1, false}, &half);
+  WriteFixed(&t.out, half, 20, 0);
+  WriteFixed(&t.out, half, 10, 2);
+  CloseText(&t.out, Step::kPlainListClose);
+  EXPECT_EQ(t.Contents(), name45 + "\r\n" + "  7" + "1000" + "-5" + " x" +
+                              "\x1b[0;32;40mRook" + std::string(19, ' ') + "1" +
+                              "      0.50");
+}
+
+TEST(TextOutput, WriteFailureStopsWithCode101AtTheStreamsStep) {
+  auto child = RunInChild([] {
+    TextOut out;
+    platform::FileHandle full{open("/dev/full", O_WRONLY)};
+    Attach(&out, full, Step::kColourListWrite, false);
+    WriteLine(&out, "Morvanthelisca");
+    Flush(&out);
+  });
+  EXPECT_EQ(child.status, 101);
+  EXPECT_EQ(child.output, "Runtime error 101 at 0005:0010.\r\n");
+}
+
+}  // namespace
+}  // namespace wealth
