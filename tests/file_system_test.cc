@@ -88,10 +88,12 @@ TEST(DosNames, OpenErrorsBecomeDosCodes) {
 
   WriteFile("SHIPFILE.DAT", "x");
   auto child = testing_support::RunInChild([] {
-    rlimit limit{3, 3};  // standard input, output and error only
+    rlimit limit{32, 32};
     setrlimit(RLIMIT_NOFILE, &limit);
+    while (dup(STDERR_FILENO) >= 0) {
+    }  // every descriptor taken
     FileHandle f;
-    std::exit(OpenReadWrite("SHIPFILE.DAT", &f));
+    _exit(OpenReadWrite("SHIPFILE.DAT", &f));  // no destructors without descriptors
   });
   EXPECT_EQ(child.status, kTooManyOpenFiles);
 }
