@@ -332,3 +332,26 @@ TEST(FieldOutput, WholeNumbers) {
 
 }  // namespace
 }  // namespace wealth
+
+namespace wealth {
+namespace {
+
+TEST(ShortString, CutsToCapacityAndJoinsToAtMost255) {
+  ShortString<41> name;
+  std::string long_name(45, 'a');
+  long_name[40] = 'Z';
+  Assign(&name, long_name);
+  EXPECT_EQ(name.length, 41);
+  EXPECT_EQ(name.view(), long_name.substr(0, 41));
+  Assign(&name, "Rook");
+  EXPECT_EQ(name.view(), "Rook");
+
+  EXPECT_EQ(Join("C:\\LISTS\\", "QZVALUE.CLR").view(), "C:\\LISTS\\QZVALUE.CLR");
+  std::string a(200, 'a'), b(100, 'b');
+  ShortString<255> joined = Join(a, b);
+  EXPECT_EQ(joined.length, 255);
+  EXPECT_EQ(joined.view(), a + b.substr(0, 55));
+}
+
+}  // namespace
+}  // namespace wealth
