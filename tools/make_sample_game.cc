@@ -1,0 +1,82 @@
+// make_sample_game: writes a plausible game directory from a seed, for the
+// demo, the tests and the benchmark.
+//
+//   make_sample_game DIR [SEED] [--players N] [--corps N]
+//
+// DIR is created when missing. SEED (default 1) fixes every byte.
+// --players N makes exactly N of players 2 ... 150 pass the player test
+// (0 ... 149); --corps N gives exactly N of corporations 1 ... 50 a name
+// (0 ... 50). Without them the seed chooses typical numbers.
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "tools/sample_game.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: make_sample_game DIR [SEED] [--players N] [--corps N]\n"
+    "  writes QZDATA.DAT, SHIPFILE.DAT, QZCORP.DAT, GALABANK.DAT and\n"
+    "  QZVALUE.DAT (default weights) into DIR\n"
+    "  --players N  players 2..150 that pass the player test (0..149)\n"
+    "  --corps N    corporations 1..50 with a name (0..50)\n";
+
+template <typename T>
+bool ParseNumber(std::string_view text, T lo, T hi, T* out) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  if (value < lo || value > hi) return false;
+  *out = value;
+  return true;
+}
+
+struct Arguments {
+  std::string directory;
+  wealth::sample::GameOptions options;
+};
+
+bool ParseArguments(int argc, char** argv, Arguments* args) {
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--players" || arg == "--corps") {
+      if (i + 1 >= argc) return false;
+      int limit = arg == "--players" ? wealth::sample::kPlayerSlots : wealth::sample::kCorporations;
+      int* target = arg == "--players" ? &args->options.valued_players
+                                       : &args->options.named_corporations;
+      if (!ParseNumber(std::string_view(argv[++i]), 0, limit, target)) return false;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return false;
+    } else if (positional == 0) {
+      args->directory = std::string(arg);
+      ++positional;
+    } else if (positional == 1) {
+      if (!ParseNumber<std::uint64_t>(arg, 0, UINT64_MAX, &args->options.seed)) return false;
+      ++positional;
+    } else {
+      return false;
+    }
+  }
+  return positional >= 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  if (!ParseArguments(argc, argv, &args)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  wealth::sample::SampleGame game = wealth::sample::MakeSampleGame(args.options);
+  std::string error;
+  if (!wealth::sample::WriteSampleGame(game, args.directory, &error)) {
+    std::fprintf(stderr, "make_sample_game: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,71 @@
+// A sample game directory, made up from a seed: the four game files at full
+// size and a settings file with the default weights.
+//
+// The content is meant to look like a game in progress and to reach every
+// path of the analyzer: valued and skipped players (status 1 with presence,
+// status 1 without presence, other statuses, empty slots), negative and
+// extreme int16 fields, names longer than 41 characters, named and empty
+// corporations, mines and fighters deployed by players and corporations,
+// colonies of every level and presence, and six-byte credits and balances
+// from zero to very large. Every total stays inside the six-byte range.
+//
+// The same seed and options always give the same bytes.
+
+#ifndef WEALTH_TOOLS_SAMPLE_GAME_H_
+#define WEALTH_TOOLS_SAMPLE_GAME_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shared/value_settings.h"
+
+namespace wealth::sample {
+
+// Record sizes and counts of the files written.
+inline constexpr std::size_t kDataRecordSize = 126;
+inline constexpr std::size_t kDataRecords = 1701;  // records 0 ... 1700
+inline constexpr std::size_t kShipRecordSize = 115;
+inline constexpr std::size_t kShipRecords = 151;
+inline constexpr std::size_t kCorpRecordSize = 110;
+inline constexpr std::size_t kCorpRecords = 51;
+inline constexpr std::size_t kBankRecordSize = 6;
+inline constexpr std::size_t kBankRecords = 151;
+
+inline constexpr int kFirstPlayer = 2;
+inline constexpr int kLastPlayer = 150;
+inline constexpr int kPlayerSlots = kLastPlayer - kFirstPlayer + 1;  // 149
+inline constexpr int kCorporations = 50;
+inline constexpr int kFirstDeployment = 1;
+inline constexpr int kLastDeployment = 1000;
+inline constexpr int kFirstColonyRecord = 1551;
+inline constexpr int kLastColonyRecord = 1700;
+
+struct GameOptions {
+  std::uint64_t seed = 1;
+  // How many of players 2 ... 150 pass the player test (0 ... 149), and how
+  // many of corporations 1 ... 50 have a name (0 ... 50). A negative value
+  // lets the seed choose a typical number.
+  int valued_players = -1;
+  int named_corporations = -1;
+};
+
+struct SampleGame {
+  std::vector<std::uint8_t> data;  // "QZDATA.DAT"
+  std::vector<std::uint8_t> ship;  // "SHIPFILE.DAT"
+  std::vector<std::uint8_t> corp;  // "QZCORP.DAT"
+  std::vector<std::uint8_t> bank;  // "GALABANK.DAT"
+  SettingsBytes settings{};        // "QZVALUE.DAT"
+};
+
+SampleGame MakeSampleGame(const GameOptions& options);
+
+// Writes the five files into `directory`, creating it when missing. Returns
+// false and fills `error` when a file cannot be written.
+bool WriteSampleGame(const SampleGame& game, const std::string& directory,
+                     std::string* error);
+
+}  // namespace wealth::sample
+
+#endif  // WEALTH_TOOLS_SAMPLE_GAME_H_
