@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "shared/platform/interrupt.h"
+
 namespace wealth {
 namespace {
 
@@ -10,13 +12,22 @@ constexpr std::string_view kLineEnd = "\r\n";
 TextOut g_standard_output;
 bool g_standard_output_ready = false;
 
+// An interrupt writes what the console has gathered before the program
+// ends; while the console's buffer is being written it is held off, so that
+// the lines in it are neither lost nor written twice.
+platform::InterruptHold HoldIfConsole(const TextOut* out) {
+  return out == &g_standard_output ? platform::HoldInterrupts()
+                                   : platform::InterruptHold{};
+}
+
 void WriteBuffer(TextOut* out) {
   if (out->used == 0) return;
+  platform::InterruptHold hold = HoldIfConsole(out);
   std::size_t n = out->used;
   out->used = 0;
-  if (!platform::WriteAll(out->file, out->buffer.data(), n)) {
-    Fail(kWriteFailure, out->write_step);
-  }
+  bool written = platform::WriteAll(out->file, out->buffer.data(), n);
+  platform::ReleaseInterrupts(hold);
+  if (!written) Fail(kWriteFailure, out->write_step);
 }
 
 }  // namespace
@@ -69,10 +80,12 @@ TextOut* StandardOutputText() {
 
 void FlushStandardOutputQuietly() {
   if (!g_standard_output_ready || g_standard_output.used == 0) return;
+  platform::InterruptHold hold = HoldIfConsole(&g_standard_output);
   std::size_t n = g_standard_output.used;
   g_standard_output.used = 0;
   (void)platform::WriteAll(g_standard_output.file,
                            g_standard_output.buffer.data(), n);
+  platform::ReleaseInterrupts(hold);
 }
 
 }  // namespace wealth

@@ -1,0 +1,192 @@
+// The game's record files as the analyzer sees them, and the tests that
+// decide who is valued.
+//
+// Every file is a run of fixed-size records without a header; record n
+// starts at byte n * size. Integers are int16 little-endian, credits and
+// balances six-byte reals, names short strings of which only the first 41
+// characters are used.
+//
+//   QZDATA.DAT    126-byte records under three views chosen by number:
+//                 players 2-150, deployments 1-1000, colonies 1551-1700
+//                 (colony k is record 1550 + k); the views overlap
+//   SHIPFILE.DAT  115-byte records, ship p of player p
+//   QZCORP.DAT    110-byte records, the name of corporation c (1-50)
+//   GALABANK.DAT  6-byte records, the bank balance of player p
+//
+// All the records the analyzer can ever use are read once, in one read per
+// file, into fixed buffers; the record readers then take them from memory.
+// A record that the files do not hold whole stops the run with code 100 at
+// the reader's step, exactly where reading it from the file would have
+// failed.
+
+#ifndef WEALTH_ANALYZER_GAME_FILES_H_
+#define WEALTH_ANALYZER_GAME_FILES_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "shared/platform/file_system.h"
+#include "shared/stored_values.h"
+#include "shared/value_settings.h"
+
+namespace wealth {
+
+inline constexpr std::string_view kDataFileName = "QZDATA.DAT";
+inline constexpr std::string_view kShipFileName = "SHIPFILE.DAT";
+inline constexpr std::string_view kCorpFileName = "QZCORP.DAT";
+inline constexpr std::string_view kBankFileName = "GALABANK.DAT";
+
+inline constexpr std::size_t kDataRecordSize = 126;
+inline constexpr std::size_t kShipRecordSize = 115;
+inline constexpr std::size_t kCorpRecordSize = 110;
+inline constexpr std::size_t kBankRecordSize = 6;
+
+inline constexpr int kFirstPlayer = 2;
+inline constexpr int kLastPlayer = 150;
+inline constexpr int kFirstCorp = 1;
+inline constexpr int kLastCorp = 50;
+inline constexpr int kDeploymentCount = 1000;  // records 1 ... 1000
+inline constexpr int kColonyCount = 150;       // colonies 1 ... 150
+inline constexpr int kColonyBase = 1550;       // colony k is record 1550 + k
+
+// The highest record number used in each file, and so how much is loaded.
+inline constexpr int kLastDataRecord = kColonyBase + kColonyCount;  // 1700
+inline constexpr int kLastShipRecord = kLastPlayer;
+inline constexpr int kLastBankRecord = kLastPlayer;
+inline constexpr int kLastCorpRecord = kLastCorp;
+
+inline constexpr std::size_t kNameLength = 41;
+using Name = ShortString<kNameLength>;
+
+struct PlayerRecord {
+  Name name;
+  std::int16_t shields = 0;      // offset 90
+  std::int16_t presence = 0;     // 92
+  std::int16_t fighters = 0;     // 94
+  std::int16_t cargo_holds = 0;  // 96
+  std::int16_t ore = 0;          // 98
+  std::int16_t organics = 0;     // 100
+  std::int16_t equipment = 0;    // 102
+  std::int16_t colonists = 0;    // 108
+  std::int16_t status = 0;       // 110
+  std::int16_t alignment = 0;    // 116
+  std::int16_t experience = 0;   // 118
+  SixByteReal credits;           // 120
+};
+
+struct DeploymentRecord {
+  std::int16_t fighters = 0;       // offset 104
+  std::int16_t mine_owner = 0;     // 106
+  std::int16_t mines = 0;          // 108
+  std::int16_t fighter_owner = 0;  // 110
+  SixByteReal credits;             // 120, counted for the fighters' owner
+};
+
+struct ColonyRecord {
+  std::array<std::int16_t, 3> colonists{};  // offsets 86, 88, 90
+  std::int16_t ore = 0;                     // 92
+  std::int16_t organics = 0;                // 94
+  std::int16_t equipment = 0;               // 96
+  std::int16_t fighters = 0;                // 108
+  std::int16_t level = 0;                   // 110
+  std::int16_t presence = 0;                // 112
+  std::int16_t owner = 0;                   // 116
+  std::int16_t shields = 0;                 // 118
+  SixByteReal credits;                      // 120
+};
+
+// The ship fields that are valued, each with its weight item, in the order
+// in which they are added to a player's total.
+struct ShipField {
+  std::size_t offset;
+  int item;
+};
+inline constexpr std::array<ShipField, 13> kShipFields = {{
+    {87, kCloakItem},
+    {91, kGenesisItem},
+    {93, kMineItem},
+    {95, kShipsDestroyedItem},
+    {97, kBeaconItem},
+    {99, kPhotonTorpItem},
+    {101, kAtomicDetItem},
+    {103, kCorbomiteItem},
+    {105, kEtherProbeItem},
+    {107, kMineDisruptItem},
+    {109, kPsychicProbeItem},
+    {111, kPlanetScanItem},
+    {85, kQzDriveItem},
+}};
+
+// The fields of kShipFields, in the same order.
+struct ShipRecord {
+  std::array<std::int16_t, kShipFields.size()> fields{};
+};
+
+struct CorpRecord {
+  Name name;
+};
+
+// Owner codes: player p is p, corporation c is -(c + 10).
+inline std::int16_t PlayerOwnerCode(int player) {
+  return static_cast<std::int16_t>(player);
+}
+inline std::int16_t CorpOwnerCode(int corp) {
+  return static_cast<std::int16_t>(-(corp + 10));
+}
+
+// Decoding one record from its bytes (at least the record's size).
+std::int16_t Int16At(const std::uint8_t* record, std::size_t offset);
+PlayerRecord DecodePlayer(const std::uint8_t* record);
+DeploymentRecord DecodeDeployment(const std::uint8_t* record);
+ColonyRecord DecodeColony(const std::uint8_t* record);
+ShipRecord DecodeShip(const std::uint8_t* record);
+CorpRecord DecodeCorp(const std::uint8_t* record);
+
+// Status 1, and then presence above 0.
+bool PassesPlayerTest(const PlayerRecord& player);
+// A corporation exists when its name is not empty.
+bool PassesCorpTest(const CorpRecord& corp);
+// The colony belongs to `owner` and is present.
+bool PassesColonyTest(const ColonyRecord& colony, std::int16_t owner);
+
+// The four game files, open, with every record the analyzer uses.
+struct GameFiles {
+  platform::FileHandle data, ship, corp, bank;
+  // Whole records held, counted from record 0.
+  int data_records = 0, ship_records = 0, corp_records = 0, bank_records = 0;
+  std::array<std::uint8_t, (kLastDataRecord + 1) * kDataRecordSize> data_bytes;
+  std::array<std::uint8_t, (kLastShipRecord + 1) * kShipRecordSize> ship_bytes;
+  std::array<std::uint8_t, (kLastCorpRecord + 1) * kCorpRecordSize> corp_bytes;
+  std::array<std::uint8_t, (kLastBankRecord + 1) * kBankRecordSize> bank_bytes;
+};
+
+// Opens the four files with read and write access, every one attempted.
+// Returns false when any of them cannot be opened.
+bool OpenGameFiles(GameFiles* files);
+
+// Reads, in one read per file, every record the analyzer may use.
+void LoadGameRecords(GameFiles* files);
+
+// Whether the deployment records 1 ... 1000, or the colony records, are all
+// held. The held ones always come first: a file ends, it has no gaps.
+bool HoldsAllDeployments(const GameFiles& files);
+bool HoldsAllColonies(const GameFiles& files);
+
+// The record readers: each stops with code 100 at its own step when the
+// record is not held whole.
+PlayerRecord ReadPlayer(const GameFiles& files, int player);
+ShipRecord ReadShip(const GameFiles& files, int player);
+SixByteReal ReadBank(const GameFiles& files, int player);
+CorpRecord ReadCorp(const GameFiles& files, int corp);
+DeploymentRecord ReadDeployment(const GameFiles& files, int deployment);
+ColonyRecord ReadColony(const GameFiles& files, int colony);
+
+// Closes, in this order, GALABANK.DAT, QZCORP.DAT, SHIPFILE.DAT and
+// QZDATA.DAT; a failed close stops with code 100.
+void CloseGameFiles(GameFiles* files);
+
+}  // namespace wealth
+
+#endif  // WEALTH_ANALYZER_GAME_FILES_H_

@@ -1,0 +1,94 @@
+// Wealth valuation: one six-byte total per player and per corporation, the
+// sum of count x weight over everything the subject holds.
+//
+// The total is rounded to the six-byte format after every single term, so
+// the order of the terms is part of the result:
+//
+//   player p      credits, shields, fighters, cargo holds, ore, organics,
+//                 equipment, colonists, |alignment|, experience; the ship
+//                 fields in the order of kShipFields; the bank balance;
+//                 then the owner scans with owner code p
+//   corporation c the owner scans with owner code -(c + 10)
+//
+//   owner scans   deployments 1 ... 1000: the mines if the mine owner
+//                 matches, then the fighters and the credits if the fighter
+//                 owner matches; then colonies 1 ... 150 that belong to the
+//                 owner and are present: colonists (three groups summed),
+//                 ore, organics, equipment, fighters, level - 1, 10 x
+//                 shields, credits
+//
+// Each term is formed in extended precision (weight x count, then the sum)
+// and encoded back; a sum too large for six bytes stops with code 205.
+//
+// Scanning 1150 records for every subject would repeat the same work some
+// two hundred times. Instead the deployment and colony records are indexed
+// once by owner, keeping the record order, and each subject walks only its
+// own holdings. The terms, their order and their rounding are those of the
+// full scan; a missing deployment or colony record stops the valuation with
+// code 100 after the terms of the records before it, as the scan would.
+
+#ifndef WEALTH_ANALYZER_VALUATION_H_
+#define WEALTH_ANALYZER_VALUATION_H_
+
+#include <array>
+#include <cstdint>
+
+#include "analyzer/game_files.h"
+#include "shared/failure.h"
+#include "shared/stored_values.h"
+#include "shared/value_settings.h"
+
+namespace wealth {
+
+// The weights of items 2 ... 27, decoded (exactly) once for the whole run.
+struct Weights {
+  std::array<Extended, kLastWeightItem + 1> of{};  // indexed by item number
+};
+
+Weights DecodeWeights(const ValueSettings& settings);
+
+// total = six-byte rounding of (total + weight x count), or code 205 at
+// `step` when that does not fit.
+void AddTerm(SixByteReal* total, const Extended& weight, const Extended& count,
+             Step step);
+
+// Owner codes that can be valued: players 2 ... 150 and corporations 1 ... 50.
+inline constexpr int kOwnerSlots = (kLastPlayer - kFirstPlayer + 1) +
+                                   (kLastCorp - kFirstCorp + 1);
+
+// The slot of an owner code, or -1 for a code that names nobody valued.
+int OwnerSlot(std::int16_t owner);
+
+// The deployment and colony records, decoded, with each owner's share listed
+// in record order.
+struct Holdings {
+  bool all_deployments = false;  // records 1 ... 1000 all held
+  bool all_colonies = false;     // records 1551 ... 1700 all held
+  std::array<DeploymentRecord, kDeploymentCount + 1> deployments{};
+  std::array<ColonyRecord, kColonyCount + 1> colonies{};
+
+  // The deployment share of slot s is deployment_shares[deployment_start[s]
+  // ... deployment_start[s + 1] - 1]; each share is 2 j for the mines of
+  // record j, 2 j + 1 for its fighters and credits.
+  std::array<std::uint16_t, kOwnerSlots + 1> deployment_start{};
+  std::array<std::uint16_t, 2 * kDeploymentCount> deployment_shares{};
+  // Likewise the colonies k (present ones only) of each slot.
+  std::array<std::uint16_t, kOwnerSlots + 1> colony_start{};
+  std::array<std::uint8_t, kColonyCount> colony_shares{};
+};
+
+// Builds the index from the records the game files hold.
+void IndexHoldings(const GameFiles& files, Holdings* holdings);
+
+// The total of player `player`.
+SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
+                        int player, const PlayerRecord& record,
+                        const ShipRecord& ship, SixByteReal bank);
+
+// The total of corporation `corp`.
+SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
+                      int corp);
+
+}  // namespace wealth
+
+#endif  // WEALTH_ANALYZER_VALUATION_H_
