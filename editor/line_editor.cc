@@ -1,0 +1,81 @@
+#include "editor/line_editor.h"
+
+namespace wealth {
+namespace {
+
+constexpr int kCtrlA = 0x01;
+constexpr int kCtrlC = 0x03;
+constexpr int kCtrlD = 0x04;
+constexpr int kCtrlF = 0x06;
+constexpr int kBackspace = 0x08;
+constexpr int kEnter = 0x0D;
+constexpr int kCtrlS = 0x13;
+constexpr int kEscape = 0x1B;
+constexpr int kDelete = 0x7F;  // what most terminals send for Backspace
+
+// Characters are single bytes taken as they are: everything but the control
+// codes (below 32, and 127).
+bool IsPrintable(int key) {
+  return (key >= 0x20 && key < 0x7F) || (key >= 0x80 && key <= 0xFF);
+}
+
+void Append(Console* console, TypedLine* line, char c) {
+  if (line->length == kLineCapacity) return;
+  line->chars[line->length++] = c;
+  console->Write(std::string_view(&c, 1));
+}
+
+void EraseLast(Console* console, TypedLine* line) {
+  if (line->length == 0) return;
+  --line->length;
+  console->Write("\b \b");
+}
+
+}  // namespace
+
+LineEnd ReadLine(Console* console, LineEditor* editor, TypedLine* line) {
+  const TypedLine& previous = editor->previous;
+  line->length = 0;
+  for (;;) {
+    int key = console->ReadKey();
+    if (IsPrintable(key)) {
+      Append(console, line, static_cast<char>(key));
+      continue;
+    }
+    switch (key) {
+      case kNoMoreKeys:
+        return LineEnd::kNoMoreKeys;
+      case kCtrlC:
+        console->Write("^C\r\n");
+        return LineEnd::kInterrupted;
+      case kEnter:
+        console->Write("\r\n");
+        editor->previous = *line;
+        return LineEnd::kEntered;
+      case kBackspace:
+      case kDelete:
+      case kCtrlS:
+        EraseLast(console, line);
+        break;
+      case kEscape:
+      case kCtrlA:
+        while (line->length > 0) EraseLast(console, line);
+        break;
+      case kCtrlD:
+        if (line->length < previous.length) {
+          Append(console, line, previous.chars[line->length]);
+        }
+        break;
+      case kCtrlF:
+        while (line->length < previous.length &&
+               line->length < kLineCapacity) {
+          Append(console, line, previous.chars[line->length]);
+        }
+        break;
+      default:  // other control keys, cursor and function keys
+        break;
+    }
+  }
+}
+
+}  // namespace wealth

@@ -1,0 +1,47 @@
+// The line editor: one typed line with echo and editing.
+//
+//   printable keys     echoed and appended (at most 126 characters)
+//   Backspace, Ctrl-S  remove the last character from the line and the screen
+//   Escape, Ctrl-A     remove the whole line
+//   Ctrl-D             bring back the next character of the previous line
+//   Ctrl-F             bring back the rest of the previous line
+//   Enter              echo a line end and complete the line
+//   Ctrl-C             echo "^C" and a line end; the editor ends unsaved
+// Every other key is ignored. "The next character of the previous line" is
+// the one at the position the cursor has reached in the line being typed.
+
+#ifndef WEALTH_EDITOR_LINE_EDITOR_H_
+#define WEALTH_EDITOR_LINE_EDITOR_H_
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "editor/console.h"
+
+namespace wealth {
+
+inline constexpr std::size_t kLineCapacity = 126;
+
+struct TypedLine {
+  std::array<char, kLineCapacity> chars{};
+  std::size_t length = 0;
+  std::string_view view() const { return {chars.data(), length}; }
+};
+
+struct LineEditor {
+  TypedLine previous;  // the last line completed, for Ctrl-D and Ctrl-F
+};
+
+// How reading a line ended.
+enum class LineEnd {
+  kEntered,      // Enter: the line is complete
+  kInterrupted,  // Ctrl-C
+  kNoMoreKeys,   // the keyboard is gone
+};
+
+LineEnd ReadLine(Console* console, LineEditor* editor, TypedLine* line);
+
+}  // namespace wealth
+
+#endif  // WEALTH_EDITOR_LINE_EDITOR_H_

@@ -1,0 +1,150 @@
+#include "editor/settings_editor.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "editor/typed_input.h"
+#include "shared/failure.h"
+#include "shared/platform/file_system.h"
+#include "shared/stored_values.h"
+
+namespace wealth {
+namespace {
+
+// Items 16 ... 21 share their lines with items 22 ... 27.
+constexpr int kLastSingleColumnItem = 15;
+constexpr int kRightColumnOffset = 6;
+
+// The whole menu is built here and written at once, so the screen is never
+// seen half drawn. The largest menu, with an 80-character directory, takes
+// about 1,900 bytes.
+struct Frame {
+  std::array<char, 4096> chars;
+  std::size_t length = 0;
+
+  void Add(std::string_view text) {
+    for (char c : text) {
+      if (length < chars.size()) chars[length++] = c;
+    }
+  }
+  void AddPadded(std::string_view text, std::size_t width) {
+    for (std::size_t n = text.size(); n < width; ++n) Add(" ");
+    Add(text);
+  }
+  void AddLineEnd() { Add("\r\n"); }
+  std::string_view view() const { return {chars.data(), length}; }
+};
+
+// "NN) label" with the item number in two columns, then the weight as a
+// fixed-point field of width 10 with 2 decimals.
+void AddWeight(Frame* frame, const ValueSettings& settings, int item) {
+  frame->AddPadded(FormatWhole(item).view(), 2);
+  frame->Add(") ");
+  frame->Add(LabelOf(item));
+  frame->AddPadded(FormatFixed(WeightOf(settings, item), 2).view(), 10);
+}
+
+void DrawMenu(Console* console, const ValueSettings& settings) {
+  Frame frame;
+  frame.Add(" 1) ");
+  frame.Add(LabelOf(1));
+  frame.Add(settings.scoreDirectory.view());
+  frame.AddLineEnd();
+  for (int item = kFirstWeightItem; item <= kLastSingleColumnItem; ++item) {
+    AddWeight(&frame, settings, item);
+    frame.AddLineEnd();
+  }
+  for (int item = kLastSingleColumnItem + 1;
+       item + kRightColumnOffset <= kLastWeightItem; ++item) {
+    AddWeight(&frame, settings, item);
+    frame.Add("   ");
+    AddWeight(&frame, settings, item + kRightColumnOffset);
+    frame.AddLineEnd();
+  }
+  frame.Add(" 0) Quit/Save");
+  frame.AddLineEnd();
+  frame.AddLineEnd();
+  console->Clear();
+  console->Write(frame.view());
+}
+
+// The directory typed, with a backslash appended when it does not end in
+// one; a directory of 80 characters has no room left for it.
+LineEnd EditDirectory(Console* console, TypedInput* input,
+                      ValueSettings* settings) {
+  std::array<char, kTextLimit + 1> text;
+  std::size_t length = 0;
+  LineEnd end = ReadText(console, input, text.data(), &length);
+  if (end != LineEnd::kEntered) return end;
+  if (length == 0 || text[length - 1] != '\\') text[length++] = '\\';
+  // Assign keeps the first 80 characters and leaves the stored bytes beyond
+  // the new length as they were read.
+  Assign(&settings->scoreDirectory, std::string_view(text.data(), length));
+  return LineEnd::kEntered;
+}
+
+LineEnd EditWeight(Console* console, TypedInput* input,
+                   ValueSettings* settings, int item) {
+  Extended value;
+  LineEnd end = ReadRealNumber(console, input, Step::kWeightInput, &value);
+  if (end != LineEnd::kEntered) return end;
+  SetWeight(settings, item, Encode(value, Step::kWeightEncode));
+  return LineEnd::kEntered;
+}
+
+MenuEnd MenuEndOf(LineEnd end) {
+  return end == LineEnd::kInterrupted ? MenuEnd::kInterrupted
+                                      : MenuEnd::kNoMoreKeys;
+}
+
+}  // namespace
+
+ValueSettings LoadSettingsOrDefaults() {
+  platform::FileHandle file;
+  // A file that is missing or write-protected leaves the defaults, silently.
+  if (platform::OpenReadWrite(kSettingsFileName, &file) != 0) {
+    return DefaultSettings();
+  }
+  ValueSettings settings = ReadSettings(file);
+  if (!platform::Close(&file)) Fail(kReadFailure, Step::kSettingsLoadClose);
+  return settings;
+}
+
+MenuEnd RunMenu(Console* console, ValueSettings* settings) {
+  TypedInput input;
+  for (;;) {
+    DrawMenu(console, *settings);
+    console->Write("Enter Selection: ");
+    std::int32_t typed = 0;
+    LineEnd end =
+        ReadWholeNumber(console, &input, Step::kSelectionInput, &typed);
+    if (end != LineEnd::kEntered) return MenuEndOf(end);
+    // The selection is a byte: 256 is 0, -1 is 255.
+    auto selection = static_cast<std::uint8_t>(typed);
+    console->Write("\r\n");
+    if (selection == 0) {
+      console->Write("New Data Save.\r\n");
+      return MenuEnd::kSave;
+    }
+    console->Write("Enter New Value: ");
+    if (selection == 1) {
+      end = EditDirectory(console, &input, settings);
+    } else if (selection <= kLastWeightItem) {
+      end = EditWeight(console, &input, settings, selection);
+    } else {
+      for (int i = 0; i < 3; ++i) console->Bell();
+    }
+    if (end != LineEnd::kEntered) return MenuEndOf(end);
+  }
+}
+
+int RunSettingsEditor(Console* console) {
+  ValueSettings settings = LoadSettingsOrDefaults();
+  if (RunMenu(console, &settings) != MenuEnd::kSave) return kInterruptStatus;
+  SaveSettings(settings);
+  return 0;
+}
+
+}  // namespace wealth

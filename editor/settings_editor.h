@@ -1,0 +1,39 @@
+// The settings editor: a full-screen menu over the settings record.
+//
+// The record is loaded (or defaulted), the menu is drawn, one item is chosen
+// by number and its new value typed, and the menu is drawn again until 0 is
+// chosen; then the record is saved to "QZVALUE.DAT" in the current
+// directory. The save is the only write: until then the file on disk is
+// left exactly as it was.
+
+#ifndef WEALTH_EDITOR_SETTINGS_EDITOR_H_
+#define WEALTH_EDITOR_SETTINGS_EDITOR_H_
+
+#include "editor/console.h"
+#include "shared/value_settings.h"
+
+namespace wealth {
+
+// How the menu ended.
+enum class MenuEnd {
+  kSave,         // 0 was chosen
+  kInterrupted,  // Ctrl-C
+  kNoMoreKeys,   // the keyboard is gone
+};
+
+// The record of "QZVALUE.DAT" when it can be opened for reading and
+// writing, otherwise the defaults. A file shorter than the record stops the
+// program with code 100.
+ValueSettings LoadSettingsOrDefaults();
+
+// Runs the menu cycles on `settings` until the operator chooses 0 or the
+// input ends. Saves nothing.
+MenuEnd RunMenu(Console* console, ValueSettings* settings);
+
+// Load, menu, save; returns the exit status: 0 after the save, 255 when the
+// menu ended otherwise (nothing is saved then).
+int RunSettingsEditor(Console* console);
+
+}  // namespace wealth
+
+#endif  // WEALTH_EDITOR_SETTINGS_EDITOR_H_

@@ -1,0 +1,58 @@
+// Typed input: numbers and texts read from the lines the operator types.
+//
+// A number skips every character of code 32 and below before it (spaces,
+// tabs, line ends), across lines, so an empty line just waits for the next
+// one. The number is the following run of characters above code 32; only
+// its first 32 (whole numbers) or 64 (reals) characters are looked at. A
+// text is the line from the current position, at most 80 characters. After
+// either, the rest of the line is discarded.
+
+#ifndef WEALTH_EDITOR_TYPED_INPUT_H_
+#define WEALTH_EDITOR_TYPED_INPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "editor/console.h"
+#include "editor/line_editor.h"
+#include "shared/failure.h"
+#include "shared/stored_values.h"
+
+namespace wealth {
+
+inline constexpr std::size_t kWholeRunLimit = 32;
+inline constexpr std::size_t kRealRunLimit = 64;
+inline constexpr std::size_t kTextLimit = 80;
+
+// An optional "+" or "-", then decimal digits or "$" and hexadecimal digits,
+// within the 32-bit signed range. False when the text is anything else.
+bool ParseWhole(std::string_view text, std::int32_t* out);
+
+// An optional sign, decimal digits, optionally "." and more digits,
+// optionally "E" or "e" and a whole exponent; converted exactly and rounded
+// once to the nearest 64-bit significand, ties to even. False when the text
+// is anything else or the value lies beyond the extended format (2^16384).
+bool ParseReal(std::string_view text, Extended* out);
+
+struct TypedInput {
+  LineEditor editor;
+  TypedLine line;
+  std::size_t position = 0;
+  bool have_line = false;  // false: the next read takes a new line
+};
+
+// Each reads, then discards the rest of the line. They return what ended
+// the line when it was not Enter; then nothing is stored. Text that is not a
+// number of the kind stops the program with code 106 at `step`.
+LineEnd ReadWholeNumber(Console* console, TypedInput* input, Step step,
+                        std::int32_t* out);
+LineEnd ReadRealNumber(Console* console, TypedInput* input, Step step,
+                       Extended* out);
+// `text` gets at most kTextLimit characters and must have room for them.
+LineEnd ReadText(Console* console, TypedInput* input, char* text,
+                 std::size_t* length);
+
+}  // namespace wealth
+
+#endif  // WEALTH_EDITOR_TYPED_INPUT_H_

@@ -1,0 +1,44 @@
+// The platform layer for the editor's screen and keyboard: the terminal the
+// operator sits at, whatever standard input and output are redirected to.
+//
+// Opening the terminal puts it into a raw mode: keys arrive one at a time,
+// unechoed and untranslated, Ctrl-C and Ctrl-S among them as plain bytes
+// (they raise no signal and stop no output), and output is written exactly
+// as given, so line ends are written as CR LF by the caller. The modes found
+// at opening are put back on every way out of the process: a normal end, an
+// exit() anywhere (the failure report included), and the signals that end a
+// process from outside. An interrupt signal ends like Ctrl-C at the keyboard:
+// "^C" and a line end on the screen, exit status 255.
+
+#ifndef WEALTH_SHARED_PLATFORM_CONSOLE_H_
+#define WEALTH_SHARED_PLATFORM_CONSOLE_H_
+
+#include <cstddef>
+
+namespace wealth::platform {
+
+// ReadTerminalKey's results besides the bytes 0 ... 255.
+inline constexpr int kKeyIgnored = 256;  // a cursor or function key, read whole
+inline constexpr int kKeyNone = -1;      // the terminal is gone: no more input
+
+// Opens the terminal and enters the raw mode. False, with nothing changed,
+// when the process has no terminal.
+bool OpenTerminal();
+
+// Waits for the next key. A lone Escape is told from the start of a key's
+// sequence by a short pause after it.
+int ReadTerminalKey();
+
+// Writes the bytes as they are. A terminal that has gone away shows up as
+// kKeyNone at the next read, so errors are not reported here.
+void WriteTerminal(const char* bytes, std::size_t size);
+
+// Clears the screen in the current colours and homes the cursor.
+void ClearTerminal();
+
+// Puts the modes found at opening back; harmless when already done.
+void RestoreTerminal();
+
+}  // namespace wealth::platform
+
+#endif  // WEALTH_SHARED_PLATFORM_CONSOLE_H_
