@@ -1,0 +1,152 @@
+#include "game_fixture.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "test_support.h"
+
+namespace wealth::testing_support {
+namespace {
+
+constexpr int kDataSize = 126, kShipSize = 115, kCorpSize = 110, kBankSize = 6;
+
+// The default weights of items 2 ... 27.
+constexpr double kDefaultWeights[] = {
+    1,     175,   175,   500,   10,    20,   60,   0.25,  3,
+    100,   100000, 25000, 25000, 2000, 25000, 1000, 5000, 100,
+    40000, 15000, 1000,  3000,  6000,  10000, 30000, 50000};
+
+void Put16(std::string* file, std::size_t at, std::int16_t value) {
+  auto bits = static_cast<std::uint16_t>(value);
+  (*file)[at] = static_cast<char>(bits & 0xFF);
+  (*file)[at + 1] = static_cast<char>(bits >> 8);
+}
+
+void PutBytes(std::string* file, std::size_t at, const std::string& bytes) {
+  file->replace(at, bytes.size(), bytes);
+}
+
+std::string Lower(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string RealBytes(double value) {
+  std::string bytes(6, '\0');
+  if (value == 0) return bytes;
+  int e;
+  double m = std::frexp(std::fabs(value), &e);  // |value| = m 2^e, m in [0.5, 1)
+  auto significand = static_cast<std::uint64_t>(std::ldexp(m, 40));
+  if (std::ldexp(static_cast<double>(significand), e - 40) != std::fabs(value) ||
+      e + 128 < 1 || e + 128 > 255) {
+    throw std::invalid_argument("not exact in six bytes");
+  }
+  std::uint64_t fraction = significand - (std::uint64_t{1} << 39);
+  bytes[0] = static_cast<char>(e + 128);
+  for (int i = 0; i < 4; ++i) {
+    bytes[1 + i] = static_cast<char>((fraction >> (8 * i)) & 0xFF);
+  }
+  bytes[5] = static_cast<char>(((fraction >> 32) & 0x7F) | (value < 0 ? 0x80 : 0));
+  return bytes;
+}
+
+GameFixture::GameFixture()
+    : data(1701 * kDataSize, '\0'),
+      ship(151 * kShipSize, '\0'),
+      corp(51 * kCorpSize, '\0'),
+      bank(151 * kBankSize, '\0'),
+      settings(243, '\0') {
+  for (int item = 2; item <= 27; ++item) {
+    SetWeight(item, kDefaultWeights[item - 2]);
+  }
+}
+
+void GameFixture::SetData(int record, int offset, std::int16_t value) {
+  Put16(&data, static_cast<std::size_t>(record * kDataSize + offset), value);
+}
+
+void GameFixture::SetDataReal(int record, int offset, double value) {
+  PutBytes(&data, static_cast<std::size_t>(record * kDataSize + offset),
+           RealBytes(value));
+}
+
+void GameFixture::SetShip(int player, int offset, std::int16_t value) {
+  Put16(&ship, static_cast<std::size_t>(player * kShipSize + offset), value);
+}
+
+void GameFixture::SetBank(int player, double value) {
+  PutBytes(&bank, static_cast<std::size_t>(player * kBankSize),
+           RealBytes(value));
+}
+
+void GameFixture::SetCorpName(int c, std::string_view name) {
+  std::size_t at = static_cast<std::size_t>(c * kCorpSize);
+  corp[at] = static_cast<char>(name.size());
+  corp.replace(at + 1, name.size(), name);
+}
+
+void GameFixture::SetWeight(int item, double value) {
+  PutBytes(&settings, static_cast<std::size_t>(81 + 6 * (item - 2)),
+           RealBytes(value));
+}
+
+void GameFixture::SetDirectory(std::string_view directory) {
+  settings[0] = static_cast<char>(directory.size());
+  settings.replace(1, directory.size(), directory);
+}
+
+void GameFixture::SetDataName(int record, std::string_view name) {
+  std::size_t at = static_cast<std::size_t>(record * kDataSize);
+  data[at] = static_cast<char>(name.size());
+  data.replace(at + 1, name.size(), name);
+}
+
+void GameFixture::AddPlayer(int p, std::string_view name) {
+  SetDataName(p, name);
+  SetData(p, 110, 1);  // status
+  SetData(p, 92, 1);   // presence
+}
+
+void GameFixture::WriteTo(const std::string& dir, bool lower_case) const {
+  auto name = [&](const char* upper) {
+    return dir + "/" + (lower_case ? Lower(upper) : std::string(upper));
+  };
+  WriteFile(name("QZDATA.DAT"), data);
+  WriteFile(name("SHIPFILE.DAT"), ship);
+  WriteFile(name("QZCORP.DAT"), corp);
+  WriteFile(name("GALABANK.DAT"), bank);
+  WriteFile(name("QZVALUE.DAT"), settings);
+}
+
+RunResult RunWealthrank(const std::string& dir) {
+  ChildResult child = RunInChild([&dir] {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execl(WEALTHRANK_PATH, "wealthrank", static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  return RunResult{child.status, child.output};
+}
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string BannerLines() {
+  return Lines({"QZ Player Value Estimator v1.2c",
+                "Ranks players and corporations by estimated wealth", "",
+                "Opening Data Files"});
+}
+
+}  // namespace wealth::testing_support

@@ -1,0 +1,64 @@
+// Hand-built game directories for the analyzer's tests, written byte by byte
+// without the analyzer's own record code, and a way to run the real
+// wealthrank binary in them.
+
+#ifndef WEALTH_TESTS_ANALYZER_GAME_FIXTURE_H_
+#define WEALTH_TESTS_ANALYZER_GAME_FIXTURE_H_
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace wealth::testing_support {
+
+// The six bytes of a value that the six-byte format holds exactly (the
+// fixture refuses any other).
+std::string RealBytes(double value);
+
+// A full-size game: every record zero, the settings at their defaults with
+// an empty list directory.
+struct GameFixture {
+  GameFixture();
+
+  std::string data;      // QZDATA.DAT, records 0 ... 1700 of 126 bytes
+  std::string ship;      // SHIPFILE.DAT, 0 ... 150 of 115
+  std::string corp;      // QZCORP.DAT, 0 ... 50 of 110
+  std::string bank;      // GALABANK.DAT, 0 ... 150 of 6
+  std::string settings;  // QZVALUE.DAT, 243 bytes
+
+  void SetData(int record, int offset, std::int16_t value);
+  void SetDataReal(int record, int offset, double value);
+  void SetShip(int player, int offset, std::int16_t value);
+  void SetBank(int player, double value);
+  void SetCorpName(int corp, std::string_view name);
+  void SetWeight(int item, double value);
+  void SetDirectory(std::string_view directory);
+
+  // Player p with a name, status 1 and presence 1: valued.
+  void AddPlayer(int p, std::string_view name);
+  // A length byte and the characters at offset 0 of QZDATA.DAT record n.
+  void SetDataName(int record, std::string_view name);
+
+  // Writes the five files into `dir`, under their upper-case names or, with
+  // `lower_case`, under lower-case ones.
+  void WriteTo(const std::string& dir, bool lower_case = false) const;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string console;
+};
+
+// Runs wealthrank with `dir` as the current directory.
+RunResult RunWealthrank(const std::string& dir);
+
+// Each text followed by CR LF.
+std::string Lines(std::initializer_list<std::string_view> lines);
+
+// The four lines every run starts with.
+std::string BannerLines();
+
+}  // namespace wealth::testing_support
+
+#endif  // WEALTH_TESTS_ANALYZER_GAME_FIXTURE_H_

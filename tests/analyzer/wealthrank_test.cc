@@ -1,0 +1,388 @@
+// End-to-end runs of the real wealthrank binary on hand-built games.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "test_support.h"
+
+namespace wealth::testing_support {
+namespace {
+
+const std::string kEsc = "\x1b";
+const std::string kYellow = kEsc + "[1;33;40m";
+const std::string kGreen = kEsc + "[0;32;40m";
+const std::string kCyan = kEsc + "[1;36;40m";
+const std::string kMagenta = kEsc + "[0;35;40m";
+const std::string kRule(63, '=');
+const std::string kPlayerHeading =
+    "Player #                        Player Name               Value";
+const std::string kCorpHeading =
+    "Corp #                            Corp Name               Value";
+
+std::string Pad(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text
+                             : text;
+}
+
+// A console line of a valued subject.
+std::string Said(const std::string& name, const std::string& total) {
+  return name + " " + Pad(total, 20);
+}
+
+std::string PlainEntry(int number, const std::string& name,
+                       const std::string& total) {
+  return Pad(std::to_string(number), 3) + Pad(name, 40) + Pad(total, 20);
+}
+
+std::string ColourEntry(int number, const std::string& name,
+                        const std::string& total) {
+  return kYellow + Pad(std::to_string(number), 3) +
+         Pad(" " + kGreen + name, 50) + kCyan + Pad(total, 20);
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The console of a complete run, given the subject lines of each pass.
+std::string CompleteConsole(const std::vector<std::string>& players,
+                            const std::vector<std::string>& corps) {
+  std::vector<std::string> lines = {"Computing Wealth For:"};
+  lines.insert(lines.end(), players.begin(), players.end());
+  lines.insert(lines.end(), {"", "Sorting Player Scores.  This May Take A While.",
+                             "Writing Lists", "Computing Wealth For:"});
+  lines.insert(lines.end(), corps.begin(), corps.end());
+  lines.insert(lines.end(),
+               {"", "Sorting Corporate Scores.  This May Take A While.",
+                "Writing Lists", "Closing Data Files"});
+  return BannerLines() + JoinLines(lines);
+}
+
+// The plain list, given its ranked entry lines.
+std::string PlainList(const std::vector<std::string>& players,
+                      const std::vector<std::string>& corps) {
+  std::vector<std::string> lines = {"Morvanthelisca  Value Analyzer  v1.2c", "",
+                                    kPlayerHeading, kRule};
+  lines.insert(lines.end(), players.begin(), players.end());
+  lines.insert(lines.end(), {"", kCorpHeading, kRule});
+  lines.insert(lines.end(), corps.begin(), corps.end());
+  return JoinLines(lines);
+}
+
+std::string ColourList(const std::vector<std::string>& players,
+                       const std::vector<std::string>& corps) {
+  std::vector<std::string> lines = {
+      kGreen + "Morvanthelisca  " + kCyan + "Value Analyzer  v1.2c", "",
+      kPlayerHeading, kMagenta + kRule};
+  lines.insert(lines.end(), players.begin(), players.end());
+  lines.insert(lines.end(), {"", kCorpHeading, kMagenta + kRule});
+  lines.insert(lines.end(), corps.begin(), corps.end());
+  return JoinLines(lines);
+}
+
+// Player record offsets.
+constexpr int kShields = 90, kPresence = 92, kStatus = 110, kAlignment = 116,
+              kCredits = 120;
+
+TEST(Wealthrank, ValuesRanksAndWritesBothLists) {
+  GameFixture game;
+  game.AddPlayer(3, "Vega");  // 100 credits and |-40| x 0.25: 110
+  game.SetDataReal(3, kCredits, 100);
+  game.SetData(3, kAlignment, -40);
+  game.AddPlayer(7, "Rook");
+  game.SetDataReal(7, kCredits, 765.375);
+  game.SetCorpName(1, "Iron Guild");  // three mines deployed: 3000
+  game.SetData(200, 106, -11);
+  game.SetData(200, 108, 3);
+  game.SetCorpName(3, "Zero Corp");
+  TempDir dir;
+  game.WriteTo(dir.path());
+
+  RunResult run = RunWealthrank(dir.path());
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console,
+            CompleteConsole({Said("Vega", "110"), Said("Rook", "765")},
+                            {Said("Iron Guild", "3000"), Said("Zero Corp", "0")}));
+  // The Rook line: two spaces and 7, 36 spaces and Rook, 17 spaces and 765.
+  std::string rook = "  7" + std::string(36, ' ') + "Rook" +
+                     std::string(17, ' ') + "765";
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"),
+            PlainList({rook, PlainEntry(3, "Vega", "110")},
+                      {PlainEntry(1, "Iron Guild", "3000"),
+                       PlainEntry(3, "Zero Corp", "0")}));
+  std::string colour_rook = kYellow + "  7" + std::string(35, ' ') + " " +
+                            kGreen + "Rook" + kCyan + std::string(17, ' ') +
+                            "765";
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.CLR"),
+            ColourList({colour_rook, ColourEntry(3, "Vega", "110")},
+                       {ColourEntry(1, "Iron Guild", "3000"),
+                        ColourEntry(3, "Zero Corp", "0")}));
+}
+
+TEST(Wealthrank, RanksByValueKeepingNumberOrderOnTies) {
+  GameFixture game;
+  struct Subject {
+    int number;
+    double credits;
+  } subjects[] = {{5, 100}, {9, 300}, {12, 100}, {13, -50}, {14, 0}};
+  for (const Subject& s : subjects) {
+    game.AddPlayer(s.number, "P" + std::to_string(s.number));
+    game.SetDataReal(s.number, kCredits, s.credits);
+  }
+  // Not valued: record 1 is never a player; status 1 without presence;
+  // presence with status 2.
+  game.AddPlayer(1, "Ghost");
+  game.AddPlayer(6, "Absent");
+  game.SetData(6, kPresence, 0);
+  game.AddPlayer(8, "Retired");
+  game.SetData(8, kStatus, 2);
+  game.SetData(8, kPresence, 5);
+  TempDir dir;
+  game.WriteTo(dir.path());
+
+  RunResult run = RunWealthrank(dir.path());
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"),
+            PlainList({PlainEntry(9, "P9", "300"), PlainEntry(5, "P5", "100"),
+                       PlainEntry(12, "P12", "100"), PlainEntry(14, "P14", "0"),
+                       PlainEntry(13, "P13", "-50")},
+                      {}));
+}
+
+TEST(Wealthrank, RoundsTheTotalToFortyBitsAfterEveryTerm) {
+  GameFixture game;
+  game.AddPlayer(2, "Forty");  // 2^40 + 1: a tie, away from zero
+  game.SetDataReal(2, kCredits, std::ldexp(1.0, 40));
+  game.SetBank(2, 1);
+  game.AddPlayer(3, "FortyOne");  // 2^41 + 1: below half a unit, lost
+  game.SetDataReal(3, kCredits, std::ldexp(1.0, 41));
+  game.SetBank(3, 1);
+  TempDir dir;
+  game.WriteTo(dir.path());
+
+  RunResult run = RunWealthrank(dir.path());
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console,
+            CompleteConsole({Said("Forty", "1099511627778"),
+                             Said("FortyOne", "2199023255552")},
+                            {}));
+}
+
+TEST(Wealthrank, CutsNamesToFortyOneAndAlignsNumbers) {
+  GameFixture game;
+  std::string long_name(45, 'L');
+  std::string forty(40, 'F');
+  game.AddPlayer(2, long_name);
+  game.AddPlayer(42, forty);
+  game.AddPlayer(150, "Last");
+  game.SetDataReal(2, kCredits, 3);
+  game.SetDataReal(42, kCredits, 2);
+  game.SetDataReal(150, kCredits, 1);
+  game.SetCorpName(50, std::string(41, 'C') + "ignored");
+  TempDir dir;
+  game.WriteTo(dir.path());
+
+  RunResult run = RunWealthrank(dir.path());
+
+  std::string cut(41, 'L');
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console,
+            CompleteConsole({Said(cut, "3"), Said(forty, "2"), Said("Last", "1")},
+                            {Said(std::string(41, 'C'), "0")}));
+  std::string plain = ReadFile(dir / "QZVALUE.BW");
+  EXPECT_NE(plain.find("\r\n  2" + cut + Pad("3", 20) + "\r\n"), std::string::npos);
+  EXPECT_NE(plain.find("\r\n 42" + forty + Pad("2", 20) + "\r\n"), std::string::npos);
+  EXPECT_NE(plain.find("\r\n150" + Pad("Last", 40)), std::string::npos);
+  // The colour name field is 50 bytes; a 40-character name makes it 51.
+  std::string colour = ReadFile(dir / "QZVALUE.CLR");
+  EXPECT_NE(colour.find(kYellow + " 42 " + kGreen + forty + kCyan),
+            std::string::npos);
+}
+
+TEST(Wealthrank, EmptyPassesStillWriteHeadings) {
+  GameFixture game;  // nobody valued, every corporation name empty
+  TempDir dir;
+  game.WriteTo(dir.path());
+
+  RunResult run = RunWealthrank(dir.path());
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole({}, {}));
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"), PlainList({}, {}));
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.CLR"), ColourList({}, {}));
+}
+
+TEST(Wealthrank, MissingDataFileEndsWithoutTouchingTheLists) {
+  const char* names[] = {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
+                         "GALABANK.DAT", "QZVALUE.DAT"};
+  for (const char* missing : names) {
+    SCOPED_TRACE(missing);
+    GameFixture game;
+    game.AddPlayer(2, "Someone");
+    TempDir dir;
+    game.WriteTo(dir.path());
+    ASSERT_EQ(unlink((dir / missing).c_str()), 0);
+    WriteFile(dir / "QZVALUE.CLR", "old list");
+
+    RunResult run = RunWealthrank(dir.path());
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console,
+              BannerLines() + "\aError: Data Files Not Found!\r\n"
+                              "Closing Data Files\r\n");
+    EXPECT_EQ(ReadFile(dir / "QZVALUE.CLR"), "old list");
+    EXPECT_FALSE(FileExists(dir / "QZVALUE.BW"));
+  }
+}
+
+// A failure keeps what was printed before it and ends with the report.
+TEST(Wealthrank, FailuresStopWithTheReportAfterTheLinesBefore) {
+  const std::string before_players = "Computing Wealth For:\r\n";
+  const std::string after_players =
+      before_players +
+      "\r\nSorting Player Scores.  This May Take A While.\r\nWriting Lists\r\n"
+      "Computing Wealth For:\r\n";
+  struct Case {
+    const char* what;
+    void (*change)(GameFixture*);
+    std::string console_after_banner;
+    int status;
+  } cases[] = {
+      {"short settings record",
+       [](GameFixture* g) { g->settings.resize(242); },
+       "Runtime error 100 at 0001:0010.\r\n", 100},
+      {"QZDATA.DAT ends before colony 150",
+       [](GameFixture* g) {
+         g->AddPlayer(2, "A");
+         g->data.resize(1700 * 126);
+       },
+       before_players + "Runtime error 100 at 0003:0060.\r\n", 100},
+      {"QZDATA.DAT ends inside the deployments",
+       [](GameFixture* g) {
+         g->AddPlayer(2, "A");
+         g->data.resize(600 * 126 + 125);
+       },
+       before_players + "Runtime error 100 at 0003:0050.\r\n", 100},
+      {"QZDATA.DAT ends inside the players",
+       [](GameFixture* g) { g->data.resize(100 * 126); },
+       before_players + "Runtime error 100 at 0003:0010.\r\n", 100},
+      {"SHIPFILE.DAT ends before player 3",
+       [](GameFixture* g) {
+         g->AddPlayer(2, "A");
+         g->AddPlayer(3, "B");
+         g->ship.resize(3 * 115);
+       },
+       before_players + "A                    0\r\nRuntime error 100 at 0003:0030.\r\n",
+       100},
+      {"GALABANK.DAT ends before player 3",
+       [](GameFixture* g) {
+         g->AddPlayer(2, "A");
+         g->AddPlayer(3, "B");
+         g->bank.resize(3 * 6);
+       },
+       before_players + "A                    0\r\nRuntime error 100 at 0003:0040.\r\n",
+       100},
+      {"QZCORP.DAT ends before corporation 10",
+       [](GameFixture* g) { g->corp.resize(10 * 110); },
+       after_players + "Runtime error 100 at 0003:0020.\r\n", 100},
+      {"a player's total beyond the six-byte range",
+       [](GameFixture* g) {
+         g->AddPlayer(2, "A");
+         g->SetDataReal(2, kCredits, 1.5 * std::ldexp(1.0, 126));
+         g->SetWeight(2, 2);
+       },
+       before_players + "Runtime error 205 at 0004:0010.\r\n", 205},
+      {"a corporation's total beyond the six-byte range",
+       [](GameFixture* g) {
+         g->SetCorpName(1, "Big");
+         g->SetData(300, 110, -11);  // fighters and credits of corporation 1
+         g->SetDataReal(300, 120, 1.5 * std::ldexp(1.0, 126));
+         g->SetWeight(2, 2);
+       },
+       after_players + "Runtime error 205 at 0004:0020.\r\n", 205},
+      {"a list directory that does not exist",
+       [](GameFixture* g) { g->SetDirectory("NOWHERE\\"); },
+       "Runtime error 003 at 0002:0010.\r\n", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFixture game;
+    c.change(&game);
+    TempDir dir;
+    game.WriteTo(dir.path());
+
+    RunResult run = RunWealthrank(dir.path());
+
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.console, BannerLines() + c.console_after_banner);
+  }
+}
+
+TEST(Wealthrank, ValuingNobodyNeedsNoDeploymentOrColonyRecords) {
+  GameFixture game;
+  game.data.resize(151 * 126);  // the player records only
+  game.ship.clear();
+  game.bank.clear();
+  TempDir dir;
+  game.WriteTo(dir.path());
+
+  RunResult run = RunWealthrank(dir.path());
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole({}, {}));
+}
+
+TEST(Wealthrank, FailedListWriteStopsWith101) {
+  struct Case {
+    const char* full_list;
+    const char* report;
+  } cases[] = {{"QZVALUE.CLR", "Runtime error 101 at 0005:0010.\r\n"},
+               {"QZVALUE.BW", "Runtime error 101 at 0005:0020.\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.full_list);
+    GameFixture game;
+    TempDir dir;
+    game.WriteTo(dir.path());
+    ASSERT_EQ(symlink("/dev/full", (dir / c.full_list).c_str()), 0);
+
+    RunResult run = RunWealthrank(dir.path());
+
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.console, CompleteConsole({}, {}) + c.report);
+  }
+}
+
+TEST(Wealthrank, FindsFilesAndDirectoriesWhateverTheirCase) {
+  GameFixture game;
+  game.AddPlayer(3, "Vega");
+  game.SetDataReal(3, kCredits, 100);
+  game.SetData(3, kAlignment, -40);
+  game.SetDirectory("LISTS\\");
+  TempDir dir;
+  game.WriteTo(dir.path(), /*lower_case=*/true);
+  ASSERT_EQ(mkdir((dir / "lists").c_str(), 0777), 0);
+  WriteFile(dir / "lists/qzvalue.bw", "old list");
+
+  RunResult run = RunWealthrank(dir.path());
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole({Said("Vega", "110")}, {}));
+  EXPECT_EQ(ReadFile(dir / "lists/QZVALUE.BW"),
+            PlainList({PlainEntry(3, "Vega", "110")}, {}));
+  EXPECT_TRUE(FileExists(dir / "lists/QZVALUE.CLR"));
+  EXPECT_FALSE(FileExists(dir / "lists/qzvalue.bw"));
+  EXPECT_FALSE(FileExists(dir / "QZVALUE.CLR"));
+}
+
+}  // namespace
+}  // namespace wealth::testing_support
