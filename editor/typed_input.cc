@@ -18,6 +18,9 @@ __extension__ typedef unsigned __int128 UInt128;
 
 // The extended format ends below 2^16384, about 1.19 * 10^4932.
 constexpr std::int64_t kMaxExponent = 16383;
+// Below its normal range a value is taken as zero: the six-byte format ends
+// far above, at 2^-128, so the value stored is the same.
+constexpr std::int64_t kMinExponent = -16382;
 // A value of 10^4933 or more lies beyond it; one below 10^-4970 is zero even
 // to the extended format's smallest denormals. Between the two, the big
 // integers below need at most about 16,800 bits.
@@ -159,6 +162,10 @@ bool RoundToExtended(bool negative, UInt128 q, std::int64_t exponent2,
     }
   }
   if (exponent > kMaxExponent) return false;
+  if (exponent < kMinExponent) {
+    *out = Extended{};
+    return true;
+  }
   *out = Extended{kept, static_cast<std::int32_t>(exponent), negative};
   return true;
 }

@@ -32,7 +32,9 @@ bool ParseWhole(std::string_view text, std::int32_t* out);
 // An optional sign, decimal digits, optionally "." and more digits,
 // optionally "E" or "e" and a whole exponent; converted exactly and rounded
 // once to the nearest 64-bit significand, ties to even. False when the text
-// is anything else or the value lies beyond the extended format (2^16384).
+// is anything else or the value lies beyond the extended format (2^16384);
+// a value below its normal range (2^-16382) is zero. At most kRealRunLimit
+// characters are taken.
 bool ParseReal(std::string_view text, Extended* out);
 
 struct TypedInput {
