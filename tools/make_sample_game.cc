@@ -27,7 +27,8 @@ constexpr const char* kUsage =
 template <typename T>
 bool ParseNumber(std::string_view text, T lo, T hi, T* out) {
   T value{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return false;
   if (value < lo || value > hi) return false;
   *out = value;
@@ -45,17 +46,20 @@ bool ParseArguments(int argc, char** argv, Arguments* args) {
     std::string_view arg = argv[i];
     if (arg == "--players" || arg == "--corps") {
       if (i + 1 >= argc) return false;
-      int limit = arg == "--players" ? wealth::sample::kPlayerSlots : wealth::sample::kCorporations;
+      int limit = arg == "--players" ? wealth::sample::kPlayerSlots
+                                     : wealth::sample::kCorporations;
       int* target = arg == "--players" ? &args->options.valued_players
                                        : &args->options.named_corporations;
-      if (!ParseNumber(std::string_view(argv[++i]), 0, limit, target)) return false;
+      if (!ParseNumber(std::string_view(argv[++i]), 0, limit, target))
+        return false;
     } else if (!arg.empty() && arg[0] == '-') {
       return false;
     } else if (positional == 0) {
       args->directory = std::string(arg);
       ++positional;
     } else if (positional == 1) {
-      if (!ParseNumber<std::uint64_t>(arg, 0, UINT64_MAX, &args->options.seed)) return false;
+      if (!ParseNumber<std::uint64_t>(arg, 0, UINT64_MAX, &args->options.seed))
+        return false;
       ++positional;
     } else {
       return false;
@@ -72,7 +76,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  wealth::sample::SampleGame game = wealth::sample::MakeSampleGame(args.options);
+  wealth::sample::SampleGame game =
+      wealth::sample::MakeSampleGame(args.options);
   std::string error;
   if (!wealth::sample::WriteSampleGame(game, args.directory, &error)) {
     std::fprintf(stderr, "make_sample_game: %s\n", error.c_str());

@@ -40,7 +40,8 @@ const T& Pick(Rng* rng, const std::array<T, N>& items) {
 template <typename T>
 void Shuffle(Rng* rng, std::vector<T>* items) {
   for (std::size_t i = items->size(); i > 1; --i) {
-    auto j = static_cast<std::size_t>(Range(rng, 0, static_cast<std::int64_t>(i) - 1));
+    auto j = static_cast<std::size_t>(
+        Range(rng, 0, static_cast<std::int64_t>(i) - 1));
     std::swap((*items)[i - 1], (*items)[j]);
   }
 }
@@ -56,14 +57,16 @@ std::size_t At(RecordFile file, int record, std::size_t offset) {
   return static_cast<std::size_t>(record) * file.record_size + offset;
 }
 
-void PutInt16(RecordFile file, int record, std::size_t offset, std::int64_t value) {
+void PutInt16(RecordFile file, int record, std::size_t offset,
+              std::int64_t value) {
   auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
   std::size_t at = At(file, record, offset);
   (*file.bytes)[at] = static_cast<std::uint8_t>(bits);
   (*file.bytes)[at + 1] = static_cast<std::uint8_t>(bits >> 8);
 }
 
-void PutReal(RecordFile file, int record, std::size_t offset, SixByteReal value) {
+void PutReal(RecordFile file, int record, std::size_t offset,
+             SixByteReal value) {
   std::size_t at = At(file, record, offset);
   for (std::size_t i = 0; i < value.bytes.size(); ++i) {
     (*file.bytes)[at + i] = value.bytes[i];
@@ -72,7 +75,8 @@ void PutReal(RecordFile file, int record, std::size_t offset, SixByteReal value)
 
 // A length byte and the characters; the bytes after the text keep whatever
 // was there before, as in a game that reuses its slots.
-void PutName(RecordFile file, int record, std::size_t offset, std::string_view name) {
+void PutName(RecordFile file, int record, std::size_t offset,
+             std::string_view name) {
   std::size_t at = At(file, record, offset);
   (*file.bytes)[at] = static_cast<std::uint8_t>(name.size());
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -122,9 +126,12 @@ SixByteReal Credits(Rng* rng) {
   int roll = Percent(rng);
   if (roll < 8) return SixByteReal{};
   if (roll < 70) return Scaled(Range(rng, 0, 2'000'000), 0);
-  if (roll < 85) return Scaled(Range(rng, 1, 1'000'000), static_cast<int>(Range(rng, 3, 6)));
-  if (roll < 92) return Scaled(Range(rng, 1'000'000'000'000, 999'999'999'999'999'999), 0);
-  if (roll < 95) return Scaled(Range(rng, 1, 999'999), static_cast<int>(Range(rng, 18, 24)));
+  if (roll < 85)
+    return Scaled(Range(rng, 1, 1'000'000), static_cast<int>(Range(rng, 3, 6)));
+  if (roll < 92)
+    return Scaled(Range(rng, 1'000'000'000'000, 999'999'999'999'999'999), 0);
+  if (roll < 95)
+    return Scaled(Range(rng, 1, 999'999), static_cast<int>(Range(rng, 18, 24)));
   if (roll < 98) return Scaled(-Range(rng, 1, 500'000), 0);
   // Quarters: halves and quarters meet the rounding of the printed totals.
   const Extended kQuarter{std::uint64_t{1} << 63, -2, false};
@@ -153,7 +160,8 @@ constexpr std::array<int, 8> kNobody = {0, 1, 151, -10, -61, -1, 32767, -32768};
 int OwnerCode(Rng* rng) {
   int roll = Percent(rng);
   if (roll < 55) return static_cast<int>(Range(rng, kFirstPlayer, kLastPlayer));
-  if (roll < 90) return CorpCode(static_cast<int>(Range(rng, 1, kCorporations)));
+  if (roll < 90)
+    return CorpCode(static_cast<int>(Range(rng, 1, kCorporations)));
   return Pick(rng, kNobody);
 }
 
@@ -161,14 +169,14 @@ int OwnerCode(Rng* rng) {
 // Names.
 
 constexpr std::array<std::string_view, 20> kSyllables = {
-    "ka", "ro", "vel", "than", "mi", "dor", "ix", "sa", "lun", "qua",
-    "zer", "bel", "or", "tis", "ny", "gar", "e", "lis", "mor", "van"};
+    "ka",  "ro",  "vel", "than", "mi", "dor", "ix", "sa",  "lun", "qua",
+    "zer", "bel", "or",  "tis",  "ny", "gar", "e",  "lis", "mor", "van"};
 constexpr std::array<std::string_view, 10> kTitles = {
-    "Captain", "Admiral", "Trader", "Commodore", "Pilot",
-    "Baron", "Doc", "Merchant", "Lady", "Old"};
+    "Captain", "Admiral", "Trader",   "Commodore", "Pilot",
+    "Baron",   "Doc",     "Merchant", "Lady",      "Old"};
 constexpr std::array<std::string_view, 8> kTrades = {
-    "Mining Guild", "Cartel", "Shipping Lines", "Syndicate",
-    "Trading Company", "Holdings", "Freight Union", "Salvage Corp"};
+    "Mining Guild",    "Cartel",   "Shipping Lines", "Syndicate",
+    "Trading Company", "Holdings", "Freight Union",  "Salvage Corp"};
 
 std::string Word(Rng* rng) {
   std::string word;
@@ -194,32 +202,44 @@ std::string NameWithTail(Rng* rng, std::string usual, std::string start) {
   int roll = Percent(rng);
   if (roll < 4) return LongName(rng, 40, start);
   if (roll < 7) return LongName(rng, 41, start);
-  if (roll < 14) return LongName(rng, static_cast<std::size_t>(Range(rng, 42, 60)), start);
+  if (roll < 14)
+    return LongName(rng, static_cast<std::size_t>(Range(rng, 42, 60)), start);
   return usual;
 }
 
 std::string PlayerName(Rng* rng) {
-  std::string usual = Percent(rng) < 60 ? std::string(Pick(rng, kTitles)) + " " + Word(rng)
-                                        : Word(rng);
+  std::string usual = Percent(rng) < 60
+                          ? std::string(Pick(rng, kTitles)) + " " + Word(rng)
+                          : Word(rng);
   return NameWithTail(rng, usual, std::string(Pick(rng, kTitles)));
 }
 
 std::string CorpName(Rng* rng) {
-  std::string usual = Percent(rng) < 30 ? "The " + Word(rng) + " " + std::string(Pick(rng, kTrades))
-                                        : Word(rng) + " " + std::string(Pick(rng, kTrades));
-  return NameWithTail(rng, usual, "The " + std::string(Pick(rng, kTrades)) + " of");
+  std::string usual =
+      Percent(rng) < 30
+          ? "The " + Word(rng) + " " + std::string(Pick(rng, kTrades))
+          : Word(rng) + " " + std::string(Pick(rng, kTrades));
+  return NameWithTail(rng, usual,
+                      "The " + std::string(Pick(rng, kTrades)) + " of");
 }
 
 // ---------------------------------------------------------------------------
 // Players: records 2 ... 150 of "QZDATA.DAT", ship and bank records.
 
-enum class Slot { kValued, kNoPresence, kOtherStatus, kEmpty, kNegativePresence, kNegativeStatus };
+enum class Slot {
+  kValued,
+  kNoPresence,
+  kOtherStatus,
+  kEmpty,
+  kNegativePresence,
+  kNegativeStatus
+};
 
 // The skipped kinds in turn, so that a game with a handful of skipped players
 // has each kind.
 constexpr std::array<Slot, 5> kSkippedKinds = {
-    Slot::kNoPresence, Slot::kOtherStatus, Slot::kEmpty, Slot::kNegativePresence,
-    Slot::kNegativeStatus};
+    Slot::kNoPresence, Slot::kOtherStatus, Slot::kEmpty,
+    Slot::kNegativePresence, Slot::kNegativeStatus};
 
 std::vector<Slot> PlayerSlots(Rng* rng, int valued) {
   std::vector<int> order;
@@ -227,7 +247,9 @@ std::vector<Slot> PlayerSlots(Rng* rng, int valued) {
   Shuffle(rng, &order);
   std::vector<Slot> slots(kLastPlayer + 1, Slot::kEmpty);
   for (int i = 0; i < kPlayerSlots; ++i) {
-    slots[order[i]] = i < valued ? Slot::kValued : kSkippedKinds[(i - valued) % kSkippedKinds.size()];
+    slots[order[i]] = i < valued
+                          ? Slot::kValued
+                          : kSkippedKinds[(i - valued) % kSkippedKinds.size()];
   }
   return slots;
 }
@@ -236,12 +258,24 @@ void PutStatus(RecordFile data, int p, Slot slot, Rng* rng) {
   std::int64_t status = 1;
   std::int64_t presence = Percent(rng) < 95 ? Range(rng, 1, 6) : 32767;
   switch (slot) {
-    case Slot::kValued: break;
-    case Slot::kNoPresence: presence = 0; break;
-    case Slot::kNegativePresence: presence = Percent(rng) < 50 ? -1 : -32768; break;
-    case Slot::kOtherStatus: status = Range(rng, 2, 9); break;
-    case Slot::kNegativeStatus: status = -1; break;
-    case Slot::kEmpty: status = 0; presence = 0; break;
+    case Slot::kValued:
+      break;
+    case Slot::kNoPresence:
+      presence = 0;
+      break;
+    case Slot::kNegativePresence:
+      presence = Percent(rng) < 50 ? -1 : -32768;
+      break;
+    case Slot::kOtherStatus:
+      status = Range(rng, 2, 9);
+      break;
+    case Slot::kNegativeStatus:
+      status = -1;
+      break;
+    case Slot::kEmpty:
+      status = 0;
+      presence = 0;
+      break;
   }
   PutInt16(data, p, 92, presence);
   PutInt16(data, p, 110, status);  // also the fighter owner of deployment view
@@ -251,22 +285,25 @@ void PutPlayer(RecordFile data, int p, Slot slot, Rng* rng) {
   PutStatus(data, p, slot, rng);
   if (slot == Slot::kEmpty) {
     PutName(data, p, 0, "");
-    for (std::size_t offset : {90, 94, 96, 98, 100, 102, 104, 106, 108, 116, 118}) {
+    for (std::size_t offset :
+         {90, 94, 96, 98, 100, 102, 104, 106, 108, 116, 118}) {
       PutInt16(data, p, offset, 0);
     }
     PutReal(data, p, 120, SixByteReal{});
     return;
   }
   PutName(data, p, 0, PlayerName(rng));
-  PutInt16(data, p, 90, Count(rng, 2000));    // shields
-  PutInt16(data, p, 94, Count(rng, 20000));   // fighters
-  PutInt16(data, p, 96, Count(rng, 250));     // cargo holds
-  PutInt16(data, p, 98, Count(rng, 250));     // ore
-  PutInt16(data, p, 100, Count(rng, 250));    // organics
-  PutInt16(data, p, 102, Count(rng, 250));    // equipment
-  PutInt16(data, p, 108, Count(rng, 250));    // colonists
-  PutInt16(data, p, 116, Range(rng, -2000, 2000) * (Percent(rng) < 97 ? 1 : 16));  // alignment
-  PutInt16(data, p, 118, Count(rng, 30000));  // experience
+  PutInt16(data, p, 90, Count(rng, 2000));   // shields
+  PutInt16(data, p, 94, Count(rng, 20000));  // fighters
+  PutInt16(data, p, 96, Count(rng, 250));    // cargo holds
+  PutInt16(data, p, 98, Count(rng, 250));    // ore
+  PutInt16(data, p, 100, Count(rng, 250));   // organics
+  PutInt16(data, p, 102, Count(rng, 250));   // equipment
+  PutInt16(data, p, 108, Count(rng, 250));   // colonists
+  PutInt16(
+      data, p, 116,
+      Range(rng, -2000, 2000) * (Percent(rng) < 97 ? 1 : 16));  // alignment
+  PutInt16(data, p, 118, Count(rng, 30000));                    // experience
   PutReal(data, p, 120, Credits(rng));
   // The deployment view of this record reads these two words as well.
   PutInt16(data, p, 104, Range(rng, 0, 100));
@@ -288,7 +325,8 @@ void PutWhale(RecordFile data, const std::vector<Slot>& slots, Rng* rng) {
     if (slots[p] == Slot::kValued) valued.push_back(p);
   }
   if (valued.empty()) return;
-  int whale = valued[static_cast<std::size_t>(Range(rng, 0, static_cast<std::int64_t>(valued.size()) - 1))];
+  int whale = valued[static_cast<std::size_t>(
+      Range(rng, 0, static_cast<std::int64_t>(valued.size()) - 1))];
   PutReal(data, whale, 120, Scaled(Range(rng, 2, 9), 36));
 }
 
@@ -341,7 +379,7 @@ void PutColony(RecordFile data, int record, const Colony& c, Rng* rng) {
   PutInt16(data, record, 110, c.level);
   PutInt16(data, record, 112, c.presence);
   PutInt16(data, record, 116, c.owner);
-  PutInt16(data, record, 118, Count(rng, 3000));   // shields, ten units each
+  PutInt16(data, record, 118, Count(rng, 3000));  // shields, ten units each
   PutReal(data, record, 120, Credits(rng));
 }
 
@@ -349,16 +387,22 @@ Colony RandomColony(Rng* rng) {
   Colony c;
   c.owner = OwnerCode(rng);
   int roll = Percent(rng);
-  c.presence = roll < 25 ? 0 : roll < 32 ? -Range(rng, 1, 3) : roll < 34 ? 32767 : Range(rng, 1, 20);
+  c.presence = roll < 25   ? 0
+               : roll < 32 ? -Range(rng, 1, 3)
+               : roll < 34 ? 32767
+                           : Range(rng, 1, 20);
   roll = Percent(rng);
-  c.level = roll < 12 ? 0 : roll < 37 ? 1 : roll < 98 ? Range(rng, 2, 7) : Count(rng, 7);
+  c.level = roll < 12   ? 0
+            : roll < 37 ? 1
+            : roll < 98 ? Range(rng, 2, 7)
+                        : Count(rng, 7);
   return c;
 }
 
 // Someone the analyzer values, when there is anyone: a valued player or a
 // named corporation.
-int ValuedOwner(Rng* rng, const std::vector<Slot>& slots, const std::vector<bool>& named,
-                bool corporation) {
+int ValuedOwner(Rng* rng, const std::vector<Slot>& slots,
+                const std::vector<bool>& named, bool corporation) {
   std::vector<int> codes;
   if (corporation) {
     for (int c = 1; c <= kCorporations; ++c) {
@@ -370,32 +414,40 @@ int ValuedOwner(Rng* rng, const std::vector<Slot>& slots, const std::vector<bool
     }
   }
   if (codes.empty()) return OwnerCode(rng);
-  return codes[static_cast<std::size_t>(Range(rng, 0, static_cast<std::int64_t>(codes.size()) - 1))];
+  return codes[static_cast<std::size_t>(
+      Range(rng, 0, static_cast<std::int64_t>(codes.size()) - 1))];
 }
 
 // The first deployments and colonies are set aside for the cases every game
 // should have; the rest are random.
-void PutHoldings(RecordFile data, const std::vector<Slot>& slots, const std::vector<bool>& named,
-                 Rng* rng) {
+void PutHoldings(RecordFile data, const std::vector<Slot>& slots,
+                 const std::vector<bool>& named, Rng* rng) {
   int player = ValuedOwner(rng, slots, named, false);
   int corp = ValuedOwner(rng, slots, named, true);
   std::vector<int> deployments = {kFirstDeployment};
-  for (int j = kLastPlayer + 1; j <= kLastDeployment; ++j) deployments.push_back(j);
+  for (int j = kLastPlayer + 1; j <= kLastDeployment; ++j)
+    deployments.push_back(j);
   std::array<Deployment, 4> fixed = {
-      Deployment{player, 40, player, 300, Scaled(5000, 0)},     // both kinds, one owner
-      Deployment{corp, 25, corp, 1200, Scaled(12000, 0)},       // a corporation's
-      Deployment{CorpCode(1) + 1, 7, player, 80, Scaled(90, 0)},  // fighters only count
-      Deployment{player, 15, CorpCode(50) - 1, 60, Scaled(70, 0)}};  // mines only count
+      Deployment{player, 40, player, 300,
+                 Scaled(5000, 0)},  // both kinds, one owner
+      Deployment{corp, 25, corp, 1200, Scaled(12000, 0)},  // a corporation's
+      Deployment{CorpCode(1) + 1, 7, player, 80,
+                 Scaled(90, 0)},  // fighters only count
+      Deployment{player, 15, CorpCode(50) - 1, 60,
+                 Scaled(70, 0)}};  // mines only count
   for (std::size_t i = 0; i < deployments.size(); ++i) {
-    PutDeployment(data, deployments[i], i < fixed.size() ? fixed[i] : RandomDeployment(rng));
+    PutDeployment(data, deployments[i],
+                  i < fixed.size() ? fixed[i] : RandomDeployment(rng));
   }
   std::array<Colony, 6> fixed_colonies = {
-      Colony{player, 3, 0}, Colony{player, 1, 1}, Colony{corp, 2, 2},
-      Colony{corp, 0, 4},  // no presence: counts nothing
+      Colony{player, 3, 0}, Colony{player, 1, 1},
+      Colony{corp, 2, 2},   Colony{corp, 0, 4},  // no presence: counts nothing
       Colony{player, 5, 6}, Colony{CorpCode(1), 1, 3}};
   for (int record = kFirstColonyRecord; record <= kLastColonyRecord; ++record) {
     auto i = static_cast<std::size_t>(record - kFirstColonyRecord);
-    PutColony(data, record, i < fixed_colonies.size() ? fixed_colonies[i] : RandomColony(rng), rng);
+    PutColony(data, record,
+              i < fixed_colonies.size() ? fixed_colonies[i] : RandomColony(rng),
+              rng);
   }
 }
 
@@ -408,7 +460,9 @@ std::vector<bool> NamedCorporations(Rng* rng, int named) {
   return is_named;
 }
 
-int Clamp(int value, int lo, int hi) { return value < lo ? lo : value > hi ? hi : value; }
+int Clamp(int value, int lo, int hi) {
+  return value < lo ? lo : value > hi ? hi : value;
+}
 
 }  // namespace
 
@@ -419,10 +473,12 @@ SampleGame MakeSampleGame(const GameOptions& options) {
   game.ship.resize(kShipRecords * kShipRecordSize);
   game.corp.resize(kCorpRecords * kCorpRecordSize);
   game.bank.resize(kBankRecords * kBankRecordSize);
-  for (auto* bytes : {&game.data, &game.ship, &game.corp, &game.bank}) FillStale(&rng, bytes);
+  for (auto* bytes : {&game.data, &game.ship, &game.corp, &game.bank})
+    FillStale(&rng, bytes);
 
-  int valued = options.valued_players >= 0 ? Clamp(options.valued_players, 0, kPlayerSlots)
-                                           : static_cast<int>(Range(&rng, 110, 135));
+  int valued = options.valued_players >= 0
+                   ? Clamp(options.valued_players, 0, kPlayerSlots)
+                   : static_cast<int>(Range(&rng, 110, 135));
   int named = options.named_corporations >= 0
                   ? Clamp(options.named_corporations, 0, kCorporations)
                   : static_cast<int>(Range(&rng, 25, 42));
@@ -436,7 +492,8 @@ SampleGame MakeSampleGame(const GameOptions& options) {
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
     PutPlayer(data, p, slots[p], &rng);
     PutShip(ship, p, slots[p], &rng);
-    PutReal(bank, p, 0, slots[p] == Slot::kEmpty ? SixByteReal{} : Credits(&rng));
+    PutReal(bank, p, 0,
+            slots[p] == Slot::kEmpty ? SixByteReal{} : Credits(&rng));
   }
   PutWhale(data, slots, &rng);
 
@@ -455,7 +512,8 @@ SampleGame MakeSampleGame(const GameOptions& options) {
   return game;
 }
 
-bool WriteSampleGame(const SampleGame& game, const std::string& directory, std::string* error) {
+bool WriteSampleGame(const SampleGame& game, const std::string& directory,
+                     std::string* error) {
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
   if (ec) {
@@ -477,7 +535,8 @@ bool WriteSampleGame(const SampleGame& game, const std::string& directory, std::
   for (const Output& output : outputs) {
     std::filesystem::path path = std::filesystem::path(directory) / output.name;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(output.bytes), static_cast<std::streamsize>(output.size));
+    file.write(reinterpret_cast<const char*>(output.bytes),
+               static_cast<std::streamsize>(output.size));
     file.close();
     if (!file) {
       *error = "cannot write " + path.string();

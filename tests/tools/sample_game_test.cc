@@ -18,15 +18,19 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 
 // Independent little readers over the file bytes (not the analyzer's).
-int Int16At(const std::vector<std::uint8_t>& file, std::size_t size, int record, int offset) {
-  std::size_t at = static_cast<std::size_t>(record) * size + static_cast<std::size_t>(offset);
+int Int16At(const std::vector<std::uint8_t>& file, std::size_t size, int record,
+            int offset) {
+  std::size_t at = static_cast<std::size_t>(record) * size +
+                   static_cast<std::size_t>(offset);
   return static_cast<std::int16_t>(file[at] | file[at + 1] << 8);
 }
 
-double RealAt(const std::vector<std::uint8_t>& file, std::size_t size, int record, int offset) {
+double RealAt(const std::vector<std::uint8_t>& file, std::size_t size,
+              int record, int offset) {
   SixByteReal value;
   for (int i = 0; i < 6; ++i) {
-    value.bytes[i] = file[static_cast<std::size_t>(record) * size + static_cast<std::size_t>(offset + i)];
+    value.bytes[i] = file[static_cast<std::size_t>(record) * size +
+                          static_cast<std::size_t>(offset + i)];
   }
   return ToDouble(value);
 }
@@ -34,7 +38,8 @@ double RealAt(const std::vector<std::uint8_t>& file, std::size_t size, int recor
 int DataInt(const SampleGame& g, int record, int offset) {
   return Int16At(g.data, kDataRecordSize, record, offset);
 }
-int NameLength(const std::vector<std::uint8_t>& file, std::size_t size, int record) {
+int NameLength(const std::vector<std::uint8_t>& file, std::size_t size,
+               int record) {
   return file[static_cast<std::size_t>(record) * size];
 }
 
@@ -50,7 +55,8 @@ int CountValuedPlayers(const SampleGame& g) {
 
 int CountNamedCorporations(const SampleGame& g) {
   int n = 0;
-  for (int c = 1; c <= kCorporations; ++c) n += NameLength(g.corp, kCorpRecordSize, c) != 0;
+  for (int c = 1; c <= kCorporations; ++c)
+    n += NameLength(g.corp, kCorpRecordSize, c) != 0;
   return n;
 }
 
@@ -64,7 +70,8 @@ TEST(SampleGame, WritesFiveFilesAtFullSize) {
     const std::vector<std::uint8_t>* bytes;
     std::size_t size;
   };
-  std::vector<std::uint8_t> settings(game.settings.begin(), game.settings.end());
+  std::vector<std::uint8_t> settings(game.settings.begin(),
+                                     game.settings.end());
   for (const Expected& e : {Expected{"QZDATA.DAT", &game.data, 1701 * 126},
                             Expected{"SHIPFILE.DAT", &game.ship, 151 * 115},
                             Expected{"QZCORP.DAT", &game.corp, 51 * 110},
@@ -84,7 +91,8 @@ TEST(SampleGame, SameSeedSameBytesOtherSeedOtherBytes) {
   SampleGame a = MakeSampleGame({.seed = 42});
   SampleGame b = MakeSampleGame({.seed = 42});
   SampleGame c = MakeSampleGame({.seed = 43});
-  EXPECT_TRUE(a.data == b.data && a.ship == b.ship && a.corp == b.corp && a.bank == b.bank);
+  EXPECT_TRUE(a.data == b.data && a.ship == b.ship && a.corp == b.corp &&
+              a.bank == b.bank);
   EXPECT_NE(a.data, c.data);
   EXPECT_NE(a.corp, c.corp);
 }
@@ -92,7 +100,8 @@ TEST(SampleGame, SameSeedSameBytesOtherSeedOtherBytes) {
 TEST(SampleGame, ChosenNumbersOfValuedPlayersAndNamedCorporations) {
   for (int players : {0, 1, 148, 149}) {
     for (int corps : {0, 1, 50}) {
-      SampleGame g = MakeSampleGame({.seed = 5, .valued_players = players, .named_corporations = corps});
+      SampleGame g = MakeSampleGame(
+          {.seed = 5, .valued_players = players, .named_corporations = corps});
       EXPECT_EQ(CountValuedPlayers(g), players) << players << " " << corps;
       EXPECT_EQ(CountNamedCorporations(g), corps) << players << " " << corps;
     }
@@ -109,7 +118,8 @@ TEST_P(SampleGameContent, HasEveryKindOfSubjectAndHolding) {
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
     no_presence |= DataInt(g, p, 110) == 1 && DataInt(g, p, 92) == 0;
     other_status |= DataInt(g, p, 110) != 1 && DataInt(g, p, 92) > 0;
-    long_player_name |= PlayerValued(g, p) && NameLength(g.data, kDataRecordSize, p) > 41;
+    long_player_name |=
+        PlayerValued(g, p) && NameLength(g.data, kDataRecordSize, p) > 41;
   }
   EXPECT_TRUE(no_presence);
   EXPECT_TRUE(other_status);
@@ -119,18 +129,24 @@ TEST_P(SampleGameContent, HasEveryKindOfSubjectAndHolding) {
   EXPECT_LT(named, kCorporations);
 
   auto valued_owner = [&](int code) {
-    if (code >= kFirstPlayer && code <= kLastPlayer) return PlayerValued(g, code);
+    if (code >= kFirstPlayer && code <= kLastPlayer)
+      return PlayerValued(g, code);
     int c = -code - 10;
-    return c >= 1 && c <= kCorporations && NameLength(g.corp, kCorpRecordSize, c) != 0;
+    return c >= 1 && c <= kCorporations &&
+           NameLength(g.corp, kCorpRecordSize, c) != 0;
   };
-  bool player_both = false, corp_mines = false, corp_fighters = false, fighters_only = false;
+  bool player_both = false, corp_mines = false, corp_fighters = false,
+       fighters_only = false;
   for (int j = kFirstDeployment; j <= kLastDeployment; ++j) {
     int mine_owner = DataInt(g, j, 106), fighter_owner = DataInt(g, j, 110);
     bool mines = DataInt(g, j, 108) != 0, fighters = DataInt(g, j, 104) != 0;
-    player_both |= mine_owner > 0 && mine_owner == fighter_owner && valued_owner(mine_owner) && mines && fighters;
+    player_both |= mine_owner > 0 && mine_owner == fighter_owner &&
+                   valued_owner(mine_owner) && mines && fighters;
     corp_mines |= mine_owner < 0 && valued_owner(mine_owner) && mines;
-    corp_fighters |= fighter_owner < 0 && valued_owner(fighter_owner) && fighters;
-    fighters_only |= valued_owner(fighter_owner) && !valued_owner(mine_owner) && mines;
+    corp_fighters |=
+        fighter_owner < 0 && valued_owner(fighter_owner) && fighters;
+    fighters_only |=
+        valued_owner(fighter_owner) && !valued_owner(mine_owner) && mines;
   }
   EXPECT_TRUE(player_both);
   EXPECT_TRUE(corp_mines);
@@ -146,7 +162,8 @@ TEST_P(SampleGameContent, HasEveryKindOfSubjectAndHolding) {
     idle_colony |= presence == 0;
     corp_colony |= presence > 0 && owner < 0;
   }
-  EXPECT_TRUE(counted_levels.count(0) && counted_levels.count(1) && counted_levels.count(2));
+  EXPECT_TRUE(counted_levels.count(0) && counted_levels.count(1) &&
+              counted_levels.count(2));
   EXPECT_TRUE(idle_colony);
   EXPECT_TRUE(corp_colony);
 }
@@ -156,10 +173,13 @@ TEST_P(SampleGameContent, HasEveryKindOfSubjectAndHolding) {
 // weight, stays below it.
 TEST_P(SampleGameContent, NoTotalCanLeaveTheRange) {
   for (int players : {-1, 149}) {
-    SampleGame g = MakeSampleGame({.seed = GetParam(), .valued_players = players, .named_corporations = 50});
+    SampleGame g = MakeSampleGame({.seed = GetParam(),
+                                   .valued_players = players,
+                                   .named_corporations = 50});
     double credits = 0, huge = 0;
     for (int r = 1; r <= kLastColonyRecord; ++r) {
-      if (r > kLastDeployment && r < kFirstColonyRecord) continue;  // never read
+      if (r > kLastDeployment && r < kFirstColonyRecord)
+        continue;  // never read
       double c = std::fabs(RealAt(g.data, kDataRecordSize, r, 120));
       credits += c;
       huge += c >= 1e36;
@@ -167,7 +187,8 @@ TEST_P(SampleGameContent, NoTotalCanLeaveTheRange) {
     for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
       credits += std::fabs(RealAt(g.bank, kBankRecordSize, p, 0));
     }
-    double counts = 1200.0 * 16 * 327670.0 * 100000.0;  // terms x fields x 10*32767 x weight
+    double counts = 1200.0 * 16 * 327670.0 *
+                    100000.0;  // terms x fields x 10*32767 x weight
     EXPECT_LT(credits + counts, 1.7e38);
     // One player's credits are so large that its total prints in the
     // exponent form.
@@ -175,10 +196,13 @@ TEST_P(SampleGameContent, NoTotalCanLeaveTheRange) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SampleGameContent, ::testing::Values(1, 2, 3, 1000, 987654321));
+INSTANTIATE_TEST_SUITE_P(Seeds, SampleGameContent,
+                         ::testing::Values(1, 2, 3, 1000, 987654321));
 
 int RunGenerator(const std::string& arguments) {
-  int status = std::system((std::string(MAKE_SAMPLE_GAME) + " " + arguments + " 2>/dev/null").c_str());
+  int status = std::system(
+      (std::string(MAKE_SAMPLE_GAME) + " " + arguments + " 2>/dev/null")
+          .c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -186,11 +210,12 @@ TEST(MakeSampleGame, CommandLine) {
   TempDir dir;
   ASSERT_EQ(RunGenerator(dir / "g 9 --players 3 --corps 0"), 0);
   std::string data = ReadFile(dir / "g/QZDATA.DAT");
-  SampleGame expected = MakeSampleGame({.seed = 9, .valued_players = 3, .named_corporations = 0});
+  SampleGame expected =
+      MakeSampleGame({.seed = 9, .valued_players = 3, .named_corporations = 0});
   EXPECT_EQ(data, std::string(expected.data.begin(), expected.data.end()));
 
-  for (const char* bad : {"", "--players 3", "d --players 150", "d --corps -1", "d x", "d 1 2",
-                          "d --frobnicate"}) {
+  for (const char* bad : {"", "--players 3", "d --players 150", "d --corps -1",
+                          "d x", "d 1 2", "d --frobnicate"}) {
     EXPECT_EQ(RunGenerator(bad[0] == 'd' ? dir / bad : bad), 2) << bad;
   }
 }
