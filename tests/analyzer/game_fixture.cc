@@ -125,10 +125,12 @@ void GameFixture::WriteTo(const std::string& dir, bool lower_case) const {
   WriteFile(name("QZVALUE.DAT"), settings);
 }
 
+const char* WealthrankPath() { return WEALTHRANK_PATH; }
+
 RunResult RunWealthrank(const std::string& dir) {
   ChildResult child = RunInChild([&dir] {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(WEALTHRANK_PATH, "wealthrank", static_cast<char*>(nullptr));
+    execl(WealthrankPath(), "wealthrank", static_cast<char*>(nullptr));
     _exit(127);
   });
   return RunResult{child.status, child.output};

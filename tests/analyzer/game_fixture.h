@@ -50,6 +50,9 @@ struct RunResult {
   std::string console;
 };
 
+// The wealthrank binary under test.
+const char* WealthrankPath();
+
 // Runs wealthrank with `dir` as the current directory.
 RunResult RunWealthrank(const std::string& dir);
 

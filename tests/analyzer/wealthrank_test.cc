@@ -1,9 +1,14 @@
 // End-to-end runs of the real wealthrank binary on hand-built games.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -382,6 +387,87 @@ TEST(Wealthrank, FindsFilesAndDirectoriesWhateverTheirCase) {
   EXPECT_TRUE(FileExists(dir / "lists/QZVALUE.CLR"));
   EXPECT_FALSE(FileExists(dir / "lists/qzvalue.bw"));
   EXPECT_FALSE(FileExists(dir / "QZVALUE.CLR"));
+}
+
+// Fills a pipe to the brim, so that the next write into it blocks until the
+// reader takes something out; returns what was written.
+std::string FillPipe(int write_end) {
+  fcntl(write_end, F_SETPIPE_SZ, 4096);
+  int flags = fcntl(write_end, F_GETFL);
+  fcntl(write_end, F_SETFL, flags | O_NONBLOCK);
+  std::string filler;
+  const std::string chunk(256, '#');
+  for (;;) {
+    ssize_t n = write(write_end, chunk.data(), chunk.size());
+    if (n <= 0) break;
+    filler.append(chunk, 0, static_cast<std::size_t>(n));
+  }
+  fcntl(write_end, F_SETFL, flags);
+  return filler;
+}
+
+// Whether the process is asleep in the write system call (Linux /proc).
+bool AsleepInWrite(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t after_name = stat.rfind(") ");
+  if (after_name == std::string::npos || stat[after_name + 2] != 'S') {
+    return false;
+  }
+  std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+  return call.empty() || call.rfind("1 ", 0) == 0;  // 1: write on x86-64
+}
+
+// Ctrl-C while the console's gathered lines are being written: the lines
+// still arrive whole, then the program ends with 255 and no report.
+TEST(Wealthrank, InterruptEndsWith255AfterWritingGatheredLines) {
+  GameFixture game;
+  game.AddPlayer(3, "Vega");
+  game.SetDataReal(3, kCredits, 100);
+  TempDir dir;
+  game.WriteTo(dir.path());
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string filler = FillPipe(fds[1]);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    if (chdir(dir.path().c_str()) == 0) {
+      execl(WealthrankPath(), "wealthrank", static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  close(fds[1]);
+  // Once the plain list is complete every console line has been gathered,
+  // and the run cannot end before the pipe is drained.
+  std::string plain = PlainList({PlainEntry(3, "Vega", "100")}, {});
+  for (int i = 0; i < 1000 && ReadFile(dir / "QZVALUE.BW") != plain; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Then it is about to write them, and it blocks in that write, asleep.
+  for (int i = 0; i < 1000 && !AsleepInWrite(pid); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGINT);
+  // Give the interrupt time to take effect before the pipe is drained (an
+  // interrupt that cut the write short would end the run meanwhile).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  ASSERT_EQ(output.compare(0, filler.size(), filler), 0);
+  EXPECT_EQ(output.substr(filler.size()),
+            CompleteConsole({Said("Vega", "100")}, {}));
 }
 
 }  // namespace
