@@ -123,16 +123,16 @@ SixByteReal Scaled(std::int64_t mantissa, int power) {
 // 10^30, so that even a thousand of them leave room below the range's top),
 // a few negative, a few with fractions.
 SixByteReal Credits(Rng* rng) {
-  int roll = Percent(rng);
-  if (roll < 8) return SixByteReal{};
-  if (roll < 70) return Scaled(Range(rng, 0, 2'000'000), 0);
-  if (roll < 85)
+  int roll = static_cast<int>(Range(rng, 0, 999));
+  if (roll < 80) return SixByteReal{};
+  if (roll < 730) return Scaled(Range(rng, 0, 2'000'000), 0);
+  if (roll < 900)
     return Scaled(Range(rng, 1, 1'000'000), static_cast<int>(Range(rng, 3, 6)));
-  if (roll < 92)
+  if (roll < 960)
     return Scaled(Range(rng, 1'000'000'000'000, 999'999'999'999'999'999), 0);
-  if (roll < 95)
+  if (roll < 968)
     return Scaled(Range(rng, 1, 999'999), static_cast<int>(Range(rng, 18, 24)));
-  if (roll < 98) return Scaled(-Range(rng, 1, 500'000), 0);
+  if (roll < 980) return Scaled(-Range(rng, 1, 500'000), 0);
   // Quarters: halves and quarters meet the rounding of the printed totals.
   const Extended kQuarter{std::uint64_t{1} << 63, -2, false};
   return RealOf(Multiply(ExtendedFromInt(Range(rng, -1000, 40'000)), kQuarter));
