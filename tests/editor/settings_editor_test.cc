@@ -1,0 +1,380 @@
+#include "editor/settings_editor.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "memory_console.h"
+#include "shared/value_settings.h"
+#include "test_support.h"
+
+namespace wealth {
+namespace {
+
+using testing_support::CurrentDirectory;
+using testing_support::FileExists;
+using testing_support::kFunctionKey;
+using testing_support::Keys;
+using testing_support::MemoryConsole;
+using testing_support::ReadFile;
+using testing_support::RunInChild;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using testing_support::operator+;
+
+// The menu of a fresh record, line by line as the operator sees it.
+const char kDefaultMenu[] =
+    " 1) Score Directory: \r\n"
+    " 2) Credit Value   :       1.00\r\n"
+    " 3) Shield Value   :     175.00\r\n"
+    " 4) Fighter Value  :     175.00\r\n"
+    " 5) Cargo Hold Val :     500.00\r\n"
+    " 6) Ore Value      :      10.00\r\n"
+    " 7) Organic Value  :      20.00\r\n"
+    " 8) Equipment Value:      60.00\r\n"
+    " 9) Alignment Value:       0.25\r\n"
+    "10) Experience Val :       3.00\r\n"
+    "11) Colonist Value :     100.00\r\n"
+    "12) Citadel/Lvl Val:  100000.00\r\n"
+    "13) Cloak Dev Value:   25000.00\r\n"
+    "14) HoloScan Value :   25000.00\r\n"
+    "15) DensityScan Val:    2000.00\r\n"
+    "16) Genesis Value  :   25000.00   22) Corbomite Val:    1000.00\r\n"
+    "17) Mine Value     :    1000.00   23) Ether Probe  :    3000.00\r\n"
+    "18) Ships Destroyed:    5000.00   24) Mine Disrupt :    6000.00\r\n"
+    "19) Beacon Value   :     100.00   25) Psycic Probe :   10000.00\r\n"
+    "20) Photon Torp Val:   40000.00   26) Planet Scan  :   30000.00\r\n"
+    "21) Atomic Det Val :   15000.00   27) QZDrive Val  :   50000.00\r\n"
+    " 0) Quit/Save\r\n"
+    "\r\n";
+
+std::string AsString(const SettingsBytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string DefaultFile() { return AsString(EncodeSettings(DefaultSettings())); }
+
+SixByteReal Real(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,
+                 std::uint8_t b3, std::uint8_t b4, std::uint8_t b5) {
+  return SixByteReal{{b0, b1, b2, b3, b4, b5}};
+}
+
+struct Session {
+  int status = -1;
+  std::string screen;
+};
+
+Session RunEditor(const TempDir& dir, const std::vector<int>& keys) {
+  CurrentDirectory here(dir.path());
+  MemoryConsole console(keys);
+  Session s;
+  s.status = RunSettingsEditor(&console);
+  s.screen = console.screen;
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Key sequences and the record they save, starting from no settings file.
+
+struct Change {
+  int item;               // 1: the directory, 2 ... 27: a weight
+  std::string directory;  // for item 1
+  SixByteReal weight;     // for items 2 ... 27
+};
+
+struct MenuCase {
+  const char* name;
+  std::vector<int> keys;
+  std::vector<Change> changes;  // from the defaults
+};
+
+Change Dir(std::string d) { return Change{1, std::move(d), {}}; }
+Change Weight(int item, SixByteReal w) { return Change{item, "", w}; }
+
+const std::string k80(80, 'D');
+const std::string k79(79, 'D');
+
+const MenuCase kMenuCases[] = {
+    {"DirectoryGetsBackslash", Keys("1\rC:\\LISTS\r0\r"), {Dir("C:\\LISTS\\")}},
+    {"DirectoryEndingInBackslashKept", Keys("1\rC:\\LISTS\\\r0\r"),
+     {Dir("C:\\LISTS\\")}},
+    {"EmptyDirectoryIsBackslash", Keys("1\r\r0\r"), {Dir("\\")}},
+    {"EightyCharacterDirectoryUnchanged", Keys("1\r" + k80 + "\r0\r"), {Dir(k80)}},
+    {"SeventyNineCharactersGetBackslash", Keys("1\r" + k79 + "\r0\r"),
+     {Dir(k79 + "\\")}},
+    {"LongLineKeepsEightyCharacters",
+     Keys("1\r" + std::string(100, 'E') + "\r0\r"), {Dir(std::string(80, 'E'))}},
+    {"DirectoryKeepsLeadingSpaces", Keys("1\r  X\r0\r"), {Dir("  X\\")}},
+    {"LastDirectoryWins", Keys("1\rA\r1\rB\\\r0\r"), {Dir("B\\")}},
+    {"Selection256Saves", Keys("256\r"), {}},
+    {"Selection30RingsAndContinues", Keys("30\r0\r"), {}},
+    {"SelectionMinusOneIs255", Keys("-1\r0\r"), {}},
+    {"RestOfSelectionLineDiscarded", Keys("5 abc\r7\r0\r"),
+     {Weight(5, Real(0x83, 0, 0, 0, 0, 0x60))}},
+    {"CreditPointOne", Keys("2\r0.1\r0\r"),
+     {Weight(2, Real(0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C))}},
+    {"NegativeAlignment", Keys("9\r-0.5\r0\r"),
+     {Weight(9, Real(0x80, 0, 0, 0, 0, 0x80))}},
+    {"ZeroWeight", Keys("3\r0\r0\r"), {Weight(3, Real(0, 0, 0, 0, 0, 0))}},
+    {"BlankLinesBeforeNumbersSkipped", Keys("\r \t\r2\r\r  12.5 junk\r0\r"),
+     {Weight(2, Real(0x84, 0, 0, 0, 0, 0x48))}},
+    {"HexSelection", Keys("$1B\r1e3\r0\r"),
+     {Weight(27, Real(0x8A, 0, 0, 0, 0, 0x7A))}},
+    {"SelectionLooksAt32Characters",
+     Keys("+" + std::string(30, '0') + "5x\r3\r0\r"),
+     {Weight(5, Real(0x82, 0, 0, 0, 0, 0x40))}},
+    {"ThirtyTwoZerosThenFiveIsZero", Keys(std::string(32, '0') + "5\r"), {}},
+    {"RealLooksAt64Characters",
+     Keys("2\r1.5" + std::string(61, '0') + "x\r0\r"),
+     {Weight(2, Real(0x81, 0, 0, 0, 0, 0x40))}},
+    {"TinyWeightIsZero", Keys("2\r1e-40\r0\r"), {Weight(2, Real(0, 0, 0, 0, 0, 0))}},
+    // The line editor.
+    {"BackspaceRemovesLast", Keys("1\rABC\bD\r0\r"), {Dir("ABD\\")}},
+    {"DeleteRemovesLast", Keys("1\rABC\x7f" "D\r0\r"), {Dir("ABD\\")}},
+    {"CtrlSRemovesLast", Keys("1\rABC\x13" "D\r0\r"), {Dir("ABD\\")}},
+    {"BackspaceOnEmptyLine", Keys("1\r\b\bA\r0\r"), {Dir("A\\")}},
+    {"EscapeRemovesLine", Keys("1\rABC\x1b" "D\r0\r"), {Dir("D\\")}},
+    {"CtrlARemovesLine", Keys("1\rABC\x01" "D\r0\r"), {Dir("D\\")}},
+    {"CtrlDBringsBackNextCharacters", Keys("1 XYZW\r\x04\x04\x04\r0\r"),
+     {Dir("1 X\\")}},
+    {"CtrlFBringsBackTheRest", Keys("1 XYZW\rQ\x06\r0\r"), {Dir("Q XYZW\\")}},
+    {"RecallStopsAtEndOfPreviousLine", Keys("1\rAB\x04\x06\r0\r"), {Dir("AB\\")}},
+    {"OtherKeysIgnored",
+     Keys("1\rA") + kFunctionKey + Keys("\x02\t\n\x1a\x10") + kFunctionKey +
+         Keys("B\r0\r"),
+     {Dir("AB\\")}},
+    {"HighBytesAreCharacters", Keys("1\r\x82\xff\r0\r"), {Dir("\x82\xff\\")}},
+};
+
+class MenuTable : public ::testing::TestWithParam<MenuCase> {};
+
+TEST_P(MenuTable, SavesTheRecord) {
+  const MenuCase& c = GetParam();
+  TempDir dir;
+  Session s = RunEditor(dir, c.keys);
+  ASSERT_EQ(s.status, 0);
+  ValueSettings expected = DefaultSettings();
+  for (const Change& change : c.changes) {
+    if (change.item == 1) {
+      Assign(&expected.scoreDirectory, change.directory);
+    } else {
+      SetWeight(&expected, change.item, change.weight);
+    }
+  }
+  std::string saved = ReadFile(dir / "QZVALUE.DAT");
+  EXPECT_EQ(saved, AsString(EncodeSettings(expected)));
+  EXPECT_NE(s.screen.find("New Data Save.\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuTable, ::testing::ValuesIn(kMenuCases),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The screen.
+
+TEST(MenuScreen, DefaultMenuAndSave) {
+  TempDir dir;
+  Session s = RunEditor(dir, Keys("0\r"));
+  EXPECT_EQ(s.screen, std::string("\f") + kDefaultMenu +
+                          "Enter Selection: 0\r\n\r\nNew Data Save.\r\n");
+}
+
+TEST(MenuScreen, NewValuesShowWhenRedrawn) {
+  TempDir dir;
+  Session s = RunEditor(dir, Keys("1\rC:\\LISTS\r2\r0.1\r0\r"));
+  std::string expected_end = std::string("\f") +
+                             " 1) Score Directory: C:\\LISTS\\\r\n"
+                             " 2) Credit Value   :       0.10\r\n";
+  std::size_t last_menu = s.screen.rfind('\f');
+  ASSERT_NE(last_menu, std::string::npos);
+  EXPECT_EQ(s.screen.substr(last_menu, expected_end.size()), expected_end);
+  EXPECT_NE(s.screen.find("Enter Selection: 1\r\n\r\nEnter New Value: "
+                          "C:\\LISTS\r\n\f"),
+            std::string::npos);
+}
+
+TEST(MenuScreen, UnknownSelectionRingsThreeBellsOnly) {
+  TempDir dir;
+  Session s = RunEditor(dir, Keys("30\r0\r"));
+  EXPECT_NE(s.screen.find("Enter Selection: 30\r\n\r\nEnter New Value: "
+                          "\a\a\a\f"),
+            std::string::npos);
+}
+
+TEST(MenuScreen, EmptyLineAtSelectionWaitsForAnother) {
+  TempDir dir;
+  Session s = RunEditor(dir, Keys("\r0\r"));
+  EXPECT_NE(s.screen.find("Enter Selection: \r\n0\r\n\r\nNew Data Save."),
+            std::string::npos);
+}
+
+TEST(LineEditor, EchoesEditsOnTheScreen) {
+  struct Case {
+    std::vector<int> keys;
+    std::string echo;
+  } cases[] = {
+      {Keys("1\rABC\bD\r"), "ABC\b \bD\r\n"},
+      {Keys("1\rAB\x1b" "C\r"), "AB\b \b\b \bC\r\n"},
+      {Keys("1 XY\r\x06\r"), "1 XY\r\n"},
+      {Keys("1\rA") + kFunctionKey + Keys("\x02" "B\r"), "AB\r\n"},
+      {Keys("1\r" + std::string(130, 'x') + "\r"), std::string(126, 'x') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Session s = RunEditor(dir, c.keys + Keys("0\r"));
+    std::string prompt = "Enter New Value: ";
+    std::size_t at = s.screen.find(prompt);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(s.screen.substr(at + prompt.size(), c.echo.size() + 1),
+              c.echo + "\f")
+        << c.echo;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Loading, keeping and not saving.
+
+TEST(SettingsFile, ChoosingZeroAtOnceRewritesTheSameBytes) {
+  SettingsBytes bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  }
+  bytes[0] = 5;  // a directory of 5; the 75 bytes after it carry no meaning
+  for (std::size_t i = 81; i < 237; i += 6) bytes[i] = 0x90;  // valid weights
+  std::string original = AsString(bytes);
+  TempDir dir;
+  WriteFile(dir / "QZVALUE.DAT", original + "bytes after the record");
+  Session s = RunEditor(dir, Keys("0\r"));
+  ASSERT_EQ(s.status, 0);
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), original);
+  std::string first_line =
+      " 1) Score Directory: " + original.substr(1, 5) + "\r\n";
+  EXPECT_EQ(s.screen.substr(1, first_line.size()), first_line);
+}
+
+TEST(SettingsFile, EditKeepsTrailingBlockAndDirectoryBytes) {
+  SettingsBytes bytes = EncodeSettings(DefaultSettings());
+  bytes[0] = 10;
+  for (std::size_t i = 1; i <= 80; ++i) bytes[i] = static_cast<std::uint8_t>('a' + i % 26);
+  for (std::size_t i = 237; i < 243; ++i) bytes[i] = static_cast<std::uint8_t>(0xF0 + i);
+  TempDir dir;
+  WriteFile(dir / "QZVALUE.DAT", AsString(bytes));
+  ASSERT_EQ(RunEditor(dir, Keys("1\rX\r0\r")).status, 0);
+  SettingsBytes expected = bytes;
+  expected[0] = 2;
+  expected[1] = 'X';
+  expected[2] = '\\';
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), AsString(expected));
+}
+
+TEST(SettingsFile, InterruptOrEndOfInputSavesNothing) {
+  struct Case {
+    std::vector<int> keys;
+    std::string screen_end;
+  } cases[] = {
+      {Keys("1\rAB\x03"), "Enter New Value: AB^C\r\n"},
+      {Keys("9\r-0.5\r\x03"), "Enter Selection: ^C\r\n"},
+      {Keys("2\r1"), "Enter New Value: 1"},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      TempDir dir;
+      if (existing) WriteFile(dir / "QZVALUE.DAT", DefaultFile());
+      Session s = RunEditor(dir, c.keys);
+      EXPECT_EQ(s.status, kInterruptStatus);
+      ASSERT_GE(s.screen.size(), c.screen_end.size());
+      EXPECT_EQ(s.screen.substr(s.screen.size() - c.screen_end.size()),
+                c.screen_end);
+      EXPECT_EQ(FileExists(dir / "QZVALUE.DAT"), existing);
+      if (existing) {
+        EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), DefaultFile());
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Failures end the process with the report; the file keeps its bytes.
+
+struct FailureCase {
+  const char* name;
+  std::vector<int> keys;
+  int status;
+  const char* report;
+};
+
+const FailureCase kFailureCases[] = {
+    {"SelectionNotANumber", Keys("5abc\r"), 106,
+     "Runtime error 106 at 0006:0010.\r\n"},
+    {"SelectionBeyond32Bits", Keys("2147483648\r"), 106,
+     "Runtime error 106 at 0006:0010.\r\n"},
+    {"EditsLostOnFailure", Keys("1\rNEW\r2\r5\rx\r"), 106,
+     "Runtime error 106 at 0006:0010.\r\n"},
+    {"WeightNotANumber", Keys("2\rabc\r"), 106,
+     "Runtime error 106 at 0006:0020.\r\n"},
+    {"WeightPointWithoutDigits", Keys("2\r5.\r"), 106,
+     "Runtime error 106 at 0006:0020.\r\n"},
+    {"WeightBeyondExtendedRange", Keys("2\r1e5000\r"), 106,
+     "Runtime error 106 at 0006:0020.\r\n"},
+    {"WeightTooLargeForSixBytes", Keys("2\r1e39\r"), 205,
+     "Runtime error 205 at 0006:0030.\r\n"},
+};
+
+class FailureTable : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureTable, ReportsAndLeavesTheFile) {
+  const FailureCase& c = GetParam();
+  TempDir dir;
+  std::string original = DefaultFile();
+  original[237] = 0x5A;
+  WriteFile(dir / "QZVALUE.DAT", original);
+  auto result = RunInChild([&] {
+    CurrentDirectory here(dir.path());
+    MemoryConsole console(c.keys, true);
+    _exit(RunSettingsEditor(&console));
+  });
+  EXPECT_EQ(result.status, c.status);
+  ASSERT_GE(result.output.size(), std::string(c.report).size());
+  EXPECT_EQ(result.output.substr(result.output.size() - std::string(c.report).size()),
+            c.report);
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, FailureTable, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SettingsFile, ShortFileFailsBeforeTheMenu) {
+  TempDir dir;
+  std::string short_file = DefaultFile().substr(0, 242);
+  WriteFile(dir / "QZVALUE.DAT", short_file);
+  auto result = RunInChild([&] {
+    CurrentDirectory here(dir.path());
+    MemoryConsole console(Keys("0\r"), true);
+    _exit(RunSettingsEditor(&console));
+  });
+  EXPECT_EQ(result.status, 100);
+  EXPECT_EQ(result.output, "Runtime error 100 at 0001:0010.\r\n");
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), short_file);
+}
+
+TEST(SettingsFile, SaveThatCannotCreateTheFileReports) {
+  TempDir dir;
+  // A directory in the file's place cannot be opened for writing.
+  ASSERT_EQ(mkdir((dir / "QZVALUE.DAT").c_str(), 0755), 0);
+  auto result = RunInChild([&] {
+    CurrentDirectory here(dir.path());
+    MemoryConsole console(Keys("0\r"), true);
+    _exit(RunSettingsEditor(&console));
+  });
+  EXPECT_EQ(result.status, 5);
+  EXPECT_NE(result.output.find(std::string(kDefaultMenu) + "Enter Selection: 0"),
+            std::string::npos);
+  EXPECT_NE(result.output.find("New Data Save.\r\nRuntime error 005 at 0001:0020.\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace wealth
