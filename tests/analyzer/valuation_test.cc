@@ -1,0 +1,283 @@
+#include "analyzer/valuation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace wealth {
+namespace {
+
+// A game held in memory, every record zero and present.
+struct Game {
+  std::unique_ptr<GameFiles> files = std::make_unique<GameFiles>();
+  ValueSettings settings = DefaultSettings();
+
+  Game() {
+    files->data_records = kLastDataRecord + 1;
+    files->ship_records = kLastShipRecord + 1;
+    files->bank_records = kLastBankRecord + 1;
+    files->corp_records = kLastCorpRecord + 1;
+  }
+  std::uint8_t* Data(int record) {
+    return files->data_bytes.data() + record * kDataRecordSize;
+  }
+  void Set(int record, int offset, std::int16_t value) {
+    Data(record)[offset] = static_cast<std::uint8_t>(value & 0xFF);
+    Data(record)[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+  }
+  void SetCredits(int record, SixByteReal value) {
+    std::memcpy(Data(record) + 120, value.bytes.data(), 6);
+  }
+};
+
+SixByteReal Exactly(long long value) {
+  SixByteReal r;
+  EXPECT_TRUE(TryEncode(ExtendedFromInt(value), &r));
+  return r;
+}
+
+SixByteReal CorpTotal(Game& game, int corp) {
+  auto holdings = std::make_unique<Holdings>();
+  IndexHoldings(*game.files, holdings.get());
+  return ValueCorp(DecodeWeights(game.settings), *holdings, corp);
+}
+
+SixByteReal PlayerTotal(Game& game, int player) {
+  auto holdings = std::make_unique<Holdings>();
+  IndexHoldings(*game.files, holdings.get());
+  const GameFiles& f = *game.files;
+  return ValuePlayer(DecodeWeights(game.settings), *holdings, player,
+                     ReadPlayer(f, player), ReadShip(f, player),
+                     ReadBank(f, player));
+}
+
+// Deployment and colony offsets.
+constexpr int kDeployFighters = 104, kMineOwner = 106, kMines = 108,
+              kFighterOwner = 110;
+constexpr int kColonists = 86, kColonyOre = 92, kColonyFighters = 108,
+              kLevel = 110, kColonyPresence = 112, kColonyOwner = 116,
+              kColonyShields = 118;
+
+// Hand-computed holdings with the default weights (fighter 175, mine 1000,
+// colonist 100, ore 10, citadel level 100000, shield 175, credit 1).
+TEST(Valuation, OwnerScansCountWhatTheOwnerHolds) {
+  struct Case {
+    const char* what;
+    void (*build)(Game*);
+    int player;  // 0: corporation 1
+    double total;
+  } cases[] = {
+      {"mines and fighters both owned",
+       [](Game* g) {
+         g->Set(400, kMineOwner, 7);
+         g->Set(400, kMines, 2);
+         g->Set(400, kFighterOwner, 7);
+         g->Set(400, kDeployFighters, 3);
+         g->SetCredits(400, Exactly(50));
+       },
+       7, 2 * 1000 + 3 * 175 + 50},
+      {"fighters owned, mines not: the mine count is ignored",
+       [](Game* g) {
+         g->Set(400, kMineOwner, 8);
+         g->Set(400, kMines, 2);
+         g->Set(400, kFighterOwner, 7);
+         g->Set(400, kDeployFighters, -3);
+         g->SetCredits(400, Exactly(50));
+       },
+       7, -3 * 175 + 50},
+      {"a corporation's colony counts for it",
+       [](Game* g) {
+         g->Set(1551, kColonyOwner, -11);
+         g->Set(1551, kColonyPresence, 1);
+         g->Set(1551, kLevel, 3);
+         g->Set(1551, kColonyShields, 2);
+         g->SetCredits(1551, Exactly(7));
+       },
+       0, 2 * 100000 + 20 * 175 + 7},
+      {"and not for the player whose number is in its fields",
+       [](Game* g) {
+         g->Set(1551, kColonyOwner, -11);
+         g->Set(1551, kColonyPresence, 1);
+         g->Set(1551, kLevel, 3);
+         g->Set(1551, kColonyOre, 11);
+       },
+       11, 0},
+      {"an absent colony adds nothing",
+       [](Game* g) {
+         g->Set(1600, kColonyOwner, 9);
+         g->Set(1600, kColonyPresence, 0);
+         g->Set(1600, kColonists, 500);
+         g->SetCredits(1600, Exactly(1000));
+       },
+       9, 0},
+      {"level 0 subtracts a citadel level",
+       [](Game* g) {
+         g->Set(1700, kColonyOwner, 9);
+         g->Set(1700, kColonyPresence, 4);
+       },
+       9, -100000},
+      {"three colonist groups summed beyond 16 bits",
+       [](Game* g) {
+         g->Set(1552, kColonyOwner, 9);
+         g->Set(1552, kColonyPresence, 1);
+         g->Set(1552, kLevel, 1);
+         for (int i = 0; i < 3; ++i) g->Set(1552, kColonists + 2 * i, 20000);
+         g->Set(1552, kColonyFighters, 1);
+       },
+       9, 60000.0 * 100 + 175},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    c.build(&game);
+    SixByteReal total = c.player == 0 ? CorpTotal(game, 1)
+                                      : PlayerTotal(game, c.player);
+    EXPECT_EQ(ToDouble(total), c.total);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// An independent oracle: the literal valuation, scanning every deployment and
+// colony record for every subject, in x87 extended precision with the
+// six-byte rounding done on the bits of the long double.
+
+long double Value(const std::uint8_t* b) {
+  if (b[0] == 0) return 0;
+  std::uint64_t f = b[1] | std::uint64_t{b[2]} << 8 | std::uint64_t{b[3]} << 16 |
+                    std::uint64_t{b[4]} << 24 | std::uint64_t{b[5] & 0x7Fu} << 32;
+  long double v = std::ldexp(static_cast<long double>(f + (std::uint64_t{1} << 39)),
+                             b[0] - 129 - 39);
+  return (b[5] & 0x80) ? -v : v;
+}
+
+// 40 significant bits kept, the next bit alone rounds away from zero.
+long double SixByteRounding(long double v) {
+  if (v == 0) return 0;
+  int e;
+  long double m = std::frexp(std::fabs(v), &e);
+  auto top41 = static_cast<std::uint64_t>(std::ldexp(m, 41));
+  std::uint64_t kept = (top41 >> 1) + (top41 & 1);
+  long double r = std::ldexp(static_cast<long double>(kept), e - 40);
+  return v < 0 ? -r : r;
+}
+
+struct Oracle {
+  const GameFiles& f;
+  const ValueSettings& s;
+  long double total = 0;
+
+  long double W(int item) { return Value(WeightOf(s, item).bytes.data()); }
+  void Add(int item, long double x) {
+    long double product = W(item) * x;
+    total = SixByteRounding(total + product);
+  }
+  const std::uint8_t* Data(int n) { return f.data_bytes.data() + n * kDataRecordSize; }
+  int I(const std::uint8_t* r, int at) { return Int16At(r, at); }
+
+  void OwnerScans(int o) {
+    for (int j = 1; j <= 1000; ++j) {
+      const std::uint8_t* d = Data(j);
+      if (I(d, 106) == o) Add(17, I(d, 108));
+      if (I(d, 110) == o) {
+        Add(4, I(d, 104));
+        Add(2, Value(d + 120));
+      }
+    }
+    for (int k = 1; k <= 150; ++k) {
+      const std::uint8_t* c = Data(1550 + k);
+      if (I(c, 116) != o || I(c, 112) <= 0) continue;
+      Add(11, I(c, 86) + I(c, 88) + I(c, 90));
+      Add(6, I(c, 92));
+      Add(7, I(c, 94));
+      Add(8, I(c, 96));
+      Add(4, I(c, 108));
+      Add(12, I(c, 110) - 1);
+      Add(3, 10 * I(c, 118));
+      Add(2, Value(c + 120));
+    }
+  }
+  long double Player(int p) {
+    const std::uint8_t* r = Data(p);
+    const std::uint8_t* ship = f.ship_bytes.data() + p * kShipRecordSize;
+    Add(2, Value(r + 120));
+    const int fields[][2] = {{3, 90}, {4, 94}, {5, 96}, {6, 98}, {7, 100},
+                             {8, 102}, {11, 108}};
+    for (const auto& field : fields) Add(field[0], I(r, field[1]));
+    Add(9, std::abs(I(r, 116)));
+    Add(10, I(r, 118));
+    const int ship_fields[][2] = {{13, 87}, {16, 91}, {17, 93}, {18, 95},
+                                  {19, 97}, {20, 99}, {21, 101}, {22, 103},
+                                  {23, 105}, {24, 107}, {25, 109}, {26, 111},
+                                  {27, 85}};
+    for (const auto& field : ship_fields) Add(field[0], I(ship, field[1]));
+    Add(2, Value(f.bank_bytes.data() + p * kBankRecordSize));
+    OwnerScans(p);
+    return total;
+  }
+};
+
+SixByteReal RandomReal(std::mt19937_64& rng, int min_exponent, int max_exponent) {
+  SixByteReal r;
+  std::uniform_int_distribution<int> exponent(min_exponent, max_exponent);
+  r.bytes[0] = static_cast<std::uint8_t>(129 + exponent(rng));
+  for (int i = 1; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(rng());
+  return r;
+}
+
+// Random games with many owners sharing records, random weights and
+// credits of all 40 bits: every subject's total, bit for bit.
+TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
+  std::mt19937_64 rng(20261223);
+  std::uniform_int_distribution<int> any16(-32768, 32767);
+  std::uniform_int_distribution<int> player(2, 150);
+  std::uniform_int_distribution<int> corp(1, 4);
+  std::uniform_int_distribution<int> pick(0, 9);
+  auto owner = [&]() -> std::int16_t {
+    int kind = pick(rng);
+    if (kind < 4) return static_cast<std::int16_t>(player(rng) % 6 + 2);
+    if (kind < 7) return static_cast<std::int16_t>(-10 - corp(rng));
+    return static_cast<std::int16_t>(any16(rng));
+  };
+  for (int round = 0; round < 4; ++round) {
+    Game game;
+    for (int item = 2; item <= 27; ++item) {
+      SetWeight(&game.settings, item, RandomReal(rng, -3, 16));
+    }
+    for (int n = 1; n <= kLastDataRecord; ++n) {
+      for (int at = 86; at < 120; at += 2) {
+        game.Set(n, at, static_cast<std::int16_t>(any16(rng)));
+      }
+      game.Set(n, kMineOwner, owner());
+      game.Set(n, kFighterOwner, owner());
+      game.Set(n, kColonyOwner, owner());
+      game.SetCredits(n, RandomReal(rng, -10, 30));
+    }
+    for (auto& b : game.files->ship_bytes) b = static_cast<std::uint8_t>(rng());
+    for (int p = 0; p <= kLastPlayer; ++p) {
+      SixByteReal bank = RandomReal(rng, 0, 30);
+      std::memcpy(game.files->bank_bytes.data() + p * 6, bank.bytes.data(), 6);
+    }
+    auto holdings = std::make_unique<Holdings>();
+    IndexHoldings(*game.files, holdings.get());
+    Weights weights = DecodeWeights(game.settings);
+    const GameFiles& f = *game.files;
+    for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
+      SixByteReal total = ValuePlayer(weights, *holdings, p, ReadPlayer(f, p),
+                                      ReadShip(f, p), ReadBank(f, p));
+      EXPECT_EQ(Value(total.bytes.data()), (Oracle{f, game.settings}.Player(p)))
+          << "player " << p;
+    }
+    for (int c = kFirstCorp; c <= kLastCorp; ++c) {
+      Oracle oracle{f, game.settings};
+      oracle.OwnerScans(-(c + 10));
+      EXPECT_EQ(Value(ValueCorp(weights, *holdings, c).bytes.data()), oracle.total)
+          << "corporation " << c;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wealth
