@@ -1,0 +1,315 @@
+// Runs of the real wealthedit on a pseudo-terminal: raw mode, keys as
+// bytes, immunity to redirection, and the terminal's modes after every kind
+// of exit.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "shared/value_settings.h"
+#include "test_support.h"
+#ifdef WEALTHRANK_PATH
+#include "tools/sample_game.h"
+#endif
+
+namespace wealth {
+namespace {
+
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+constexpr int kWaitMs = 10000;
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+termios ModesOf(int fd) {
+  termios t{};
+  EXPECT_EQ(tcgetattr(fd, &t), 0);
+  return t;
+}
+
+std::string SettingsBytesOf(const ValueSettings& s) {
+  SettingsBytes b = EncodeSettings(s);
+  return std::string(b.begin(), b.end());
+}
+
+// wealthedit on the slave side of a pseudo-terminal; the test holds the
+// master, types into it and reads the screen from it.
+class TerminalRun {
+ public:
+  // With `stdout_file`, standard input comes from /dev/null and standard
+  // output goes to that file.
+  TerminalRun(const std::string& dir, const std::string& stdout_file = "") {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "openpty";
+      return;
+    }
+    before_ = ModesOf(slave_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave_) != 0) _exit(120);
+      if (!stdout_file.empty()) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0) _exit(121);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+      }
+      if (chdir(dir.c_str()) != 0) _exit(122);
+      execl(WEALTHEDIT_PATH, "wealthedit", static_cast<char*>(nullptr));
+      _exit(123);
+    }
+  }
+
+  ~TerminalRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  // Reads the screen until `text` appears after what earlier waits found.
+  bool WaitFor(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    for (;;) {
+      std::size_t at = screen_.find(text, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Drain(50);
+    }
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()),
+              static_cast<ssize_t>(keys.size()));
+  }
+
+  // Types `keys` and waits longer than a sequence may take, so that an
+  // Escape in them stands alone.
+  void TypeAndPause(const std::string& keys) {
+    Type(keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  // Waits for the end; the exit status, or 128 + the signal.
+  int Wait() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      Drain(20);
+    }
+    pid_ = -1;
+    Drain(0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  void Signal(int signal_number) { kill(pid_, signal_number); }
+
+  const std::string& screen() const { return screen_; }
+  bool ModesRestored() const { return SameModes(ModesOf(slave_), before_); }
+  termios Modes() const { return ModesOf(slave_); }
+  const termios& before() const { return before_; }
+
+ private:
+  void Drain(int wait_ms) {
+    pollfd p = {master_, POLLIN, 0};
+    while (poll(&p, 1, wait_ms) > 0 && (p.revents & POLLIN) != 0) {
+      char buffer[4096];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      screen_.append(buffer, static_cast<std::size_t>(n));
+      wait_ms = 0;
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  termios before_{};
+  std::string screen_;
+  std::size_t seen_ = 0;
+};
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(Terminal, RawModeKeysAndSaveWithRedirectedStandardStreams) {
+  TempDir game, elsewhere;
+  std::string stdout_file = elsewhere / "stdout.txt";
+  TerminalRun run(game.path(), stdout_file);
+  ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+  // The menu reaches the terminal though standard output is a file.
+  EXPECT_NE(run.screen().find("\x1b[2J\x1b[H 1) Score Directory: \r\n"
+                              " 2) Credit Value   :       1.00\r\n"),
+            std::string::npos);
+  termios raw = run.Modes();
+  const termios& cooked = run.before();
+  ASSERT_TRUE(cooked.c_lflag & ICANON);
+  EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+  EXPECT_FALSE(raw.c_iflag & (IXON | ICRNL));
+  EXPECT_FALSE(raw.c_oflag & OPOST);
+
+  run.Type("1\r");
+  ASSERT_TRUE(run.WaitFor("Enter New Value: "));
+  // An arrow key's sequence is swallowed whole; a lone Escape clears the
+  // line; Ctrl-S is a key, not a pause of the output; function keys of
+  // three kinds are ignored.
+  run.TypeAndPause("XYZ");
+  run.TypeAndPause("\x1b[A");
+  run.TypeAndPause("\x1b");
+  run.TypeAndPause("C:\\LISTSQ\x13");
+  run.TypeAndPause("\x1bOP");
+  run.TypeAndPause("\x1b[15~");
+  run.TypeAndPause("\x1b[[A");
+  run.Type("\r");
+  ASSERT_TRUE(run.WaitFor("XYZ\b \b\b \b\b \bC:\\LISTSQ\b \b\r\n"));
+  ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+  run.Type("2\r");
+  ASSERT_TRUE(run.WaitFor("Enter New Value: "));
+  run.Type("0.1\r");
+  ASSERT_TRUE(run.WaitFor(" 1) Score Directory: C:\\LISTS\\\r\n"
+                          " 2) Credit Value   :       0.10\r\n"));
+  ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+  run.Type("0\r");
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_TRUE(EndsWith(run.screen(), "0\r\n\r\nNew Data Save.\r\n"));
+  EXPECT_TRUE(run.ModesRestored());
+  EXPECT_EQ(ReadFile(stdout_file), "");
+
+  // What the analyzer reads back is what was typed.
+  ValueSettings expected = DefaultSettings();
+  Assign(&expected.scoreDirectory, "C:\\LISTS\\");
+  SetWeight(&expected, kCreditItem, SixByteReal{{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}});
+  platform::FileHandle file;
+  ASSERT_EQ(platform::OpenReadWrite(game / "QZVALUE.DAT", &file), 0);
+  ValueSettings read = ReadSettings(file);
+  platform::Close(&file);
+  EXPECT_EQ(read.scoreDirectory.view(), "C:\\LISTS\\");
+  for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
+    EXPECT_EQ(WeightOf(read, item), WeightOf(expected, item)) << item;
+  }
+  EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), SettingsBytesOf(expected));
+}
+
+TEST(Terminal, CtrlCEndsWith255AndRestoresTheModes) {
+  TempDir game;
+  TerminalRun run(game.path());
+  ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+  run.Type("1\r");
+  ASSERT_TRUE(run.WaitFor("Enter New Value: "));
+  run.Type("AB\x03");
+  EXPECT_EQ(run.Wait(), 255);
+  EXPECT_TRUE(EndsWith(run.screen(), "Enter New Value: AB^C\r\n"));
+  EXPECT_TRUE(run.ModesRestored());
+  EXPECT_FALSE(FileExists(game / "QZVALUE.DAT"));
+}
+
+TEST(Terminal, SignalsFromOutsideRestoreTheModes) {
+  struct Case {
+    int signal_number;
+    int status;
+    const char* screen_end;
+  } cases[] = {
+      {SIGINT, 255, "Enter Selection: ^C\r\n"},
+      {SIGTERM, 128 + SIGTERM, "Enter Selection: "},
+      {SIGHUP, 128 + SIGHUP, "Enter Selection: "},
+      {SIGQUIT, 128 + SIGQUIT, "Enter Selection: "},
+  };
+  for (const Case& c : cases) {
+    TempDir game;
+    TerminalRun run(game.path());
+    ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+    ASSERT_FALSE(run.Modes().c_lflag & ICANON);
+    run.Signal(c.signal_number);
+    EXPECT_EQ(run.Wait(), c.status) << strsignal(c.signal_number);
+    EXPECT_TRUE(EndsWith(run.screen(), c.screen_end)) << strsignal(c.signal_number);
+    EXPECT_TRUE(run.ModesRestored()) << strsignal(c.signal_number);
+    EXPECT_FALSE(FileExists(game / "QZVALUE.DAT"));
+  }
+}
+
+TEST(Terminal, FailureReportRestoresTheModesAndKeepsTheFile) {
+  TempDir game, elsewhere;
+  SettingsBytes bytes = EncodeSettings(DefaultSettings());
+  bytes[240] = 0x77;
+  std::string original(bytes.begin(), bytes.end());
+  WriteFile(game / "QZVALUE.DAT", original);
+  std::string stdout_file = elsewhere / "stdout.txt";
+  TerminalRun run(game.path(), stdout_file);
+  ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+  run.Type("5abc\r");
+  EXPECT_EQ(run.Wait(), 106);
+  EXPECT_TRUE(run.ModesRestored());
+  EXPECT_EQ(ReadFile(stdout_file), "Runtime error 106 at 0006:0010.\r\n");
+  EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), original);
+}
+
+TEST(Terminal, WithoutATerminalSaysSoAndTouchesNoFile) {
+  for (bool existing : {false, true}) {
+    TempDir game, elsewhere;
+    std::string original = SettingsBytesOf(DefaultSettings());
+    if (existing) WriteFile(game / "QZVALUE.DAT", original);
+    std::string err_file = elsewhere / "stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+      setsid();  // a new session has no controlling terminal
+      int in = open("/dev/null", O_RDONLY);
+      int out = open("/dev/null", O_WRONLY);
+      int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      if (chdir(game.path().c_str()) != 0) _exit(122);
+      execl(WEALTHEDIT_PATH, "wealthedit", static_cast<char*>(nullptr));
+      _exit(123);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string message = ReadFile(err_file);
+    EXPECT_NE(message.find("no terminal"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(game.path())) {
+      (void)e;
+      ++entries;
+    }
+    EXPECT_EQ(entries, existing ? 1 : 0);
+    if (existing) {
+      EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), original);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wealth
