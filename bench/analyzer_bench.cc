@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/syscall_counter.h"
 #include "tools/sample_game.h"
 
 extern char** environ;
@@ -128,6 +129,10 @@ std::map<std::string, long long> CountsOf(Command& c) {
   while (in >> key >> value) counts[key] = value;
   counts["status"] = r.status;
   return counts;
+}
+
+std::vector<std::string> InputList() {
+  return std::vector<std::string>(std::begin(kInputs), std::end(kInputs));
 }
 
 std::vector<std::string> ShimEnv() {
@@ -231,27 +236,37 @@ bool Prepare(int* argc, char** argv) {
 // The figures, kept for the summary.
 
 std::map<std::string, long long> analyzer_counts, cat_counts;
+wealth::bench::SyscallCounts traced;
 double cat_median = 0, analyzer_median = 0, calibration_median = 0;
 
+// The tracer's count is the figure: it sees every call, from any build. The
+// preloaded library's count is shown beside it as a cross-check (it sees
+// nothing of a statically linked program).
 void InputCalls(benchmark::State& state) {
   Command analyzer = MakeCommand(AnalyzerWords(), ShimEnv());
   Command cat = MakeCommand(CatWords(), ShimEnv());
   for (auto _ : state) {
     analyzer_counts = CountsOf(analyzer);
     cat_counts = CountsOf(cat);
+    traced = wealth::bench::CountInputSyscalls(AnalyzerWords(), InputList());
   }
   auto& n = analyzer_counts;
-  state.counters["read_calls"] = static_cast<double>(n["reads"]);
-  state.counters["seek_calls"] = static_cast<double>(n["seeks"]);
-  state.counters["map_calls"] = static_cast<double>(n["maps"]);
-  state.counters["read_seek_calls"] =
+  if (traced.traced) {
+    state.counters["read_calls"] = static_cast<double>(traced.reads);
+    state.counters["seek_calls"] = static_cast<double>(traced.seeks);
+    state.counters["map_calls"] = static_cast<double>(traced.maps);
+    state.counters["read_seek_calls"] =
+        static_cast<double>(traced.reads + traced.seeks);
+    state.counters["bytes_read"] = static_cast<double>(traced.bytes);
+  }
+  state.counters["shim_read_seek_calls"] =
       static_cast<double>(n["reads"] + n["seeks"]);
-  state.counters["bytes_read"] = static_cast<double>(n["bytes"]);
   state.counters["stdout_writes"] = static_cast<double>(n["stdout_writes"]);
   state.counters["other_writes"] = static_cast<double>(n["other_writes"]);
   state.counters["cat_read_calls"] = static_cast<double>(cat_counts["reads"]);
-  if (n["status"] != 0)
-    state.SkipWithError("wealthrank failed under the counting library");
+  if (n["status"] != 0 || (traced.traced && traced.status != 0)) {
+    state.SkipWithError("wealthrank failed while its calls were counted");
+  }
 }
 
 double Median(std::vector<double> v) {
@@ -298,12 +313,21 @@ void PrintSummary() {
       "\n%s on a full sample game (149 valued players, 50 corporations)\n",
       setup.stand_in ? "stand-in (calibration program)"
                      : setup.wealthrank.c_str());
+  if (traced.traced) {
+    std::printf(
+        "  input files, traced: %lld read + %lld seek calls = %lld (target <= "
+        "30); "
+        "%lld maps; %lld of %zu bytes read\n",
+        traced.reads, traced.seeks, traced.reads + traced.seeks, traced.maps,
+        traced.bytes, setup.input_bytes);
+  } else {
+    std::printf("  input files, traced: not available here\n");
+  }
   std::printf(
-      "  input files: %lld read + %lld seek calls = %lld (target <= 30); %lld "
-      "maps; "
-      "%lld of %zu bytes read; cat makes %lld reads\n",
-      n["reads"], n["seeks"], n["reads"] + n["seeks"], n["maps"], n["bytes"],
-      setup.input_bytes, cat_counts["reads"]);
+      "  input files, preloaded counter: %lld read + %lld seek calls, %lld "
+      "opens seen "
+      "(0 for a static build); cat makes %lld reads\n",
+      n["reads"], n["seeks"], n["opens"], cat_counts["reads"]);
   std::printf(
       "  output: %lld writes to standard output (%zu bytes), %lld to other "
       "files "
