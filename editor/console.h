@@ -14,7 +14,7 @@ namespace wealth {
 
 // Keys besides the bytes 0 ... 255.
 inline constexpr int kIgnoredKey = platform::kKeyIgnored;  // cursor, function
-inline constexpr int kNoMoreKeys = platform::kKeyNone;     // the keyboard is gone
+inline constexpr int kNoMoreKeys = platform::kKeyNone;  // the keyboard is gone
 
 struct Console {
   virtual ~Console() = default;

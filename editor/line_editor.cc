@@ -67,8 +67,7 @@ LineEnd ReadLine(Console* console, LineEditor* editor, TypedLine* line) {
         }
         break;
       case kCtrlF:
-        while (line->length < previous.length &&
-               line->length < kLineCapacity) {
+        while (line->length < previous.length && line->length < kLineCapacity) {
           Append(console, line, previous.chars[line->length]);
         }
         break;

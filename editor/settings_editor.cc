@@ -85,8 +85,8 @@ LineEnd EditDirectory(Console* console, TypedInput* input,
   return LineEnd::kEntered;
 }
 
-LineEnd EditWeight(Console* console, TypedInput* input,
-                   ValueSettings* settings, int item) {
+LineEnd EditWeight(Console* console, TypedInput* input, ValueSettings* settings,
+                   int item) {
   Extended value;
   LineEnd end = ReadRealNumber(console, input, Step::kWeightInput, &value);
   if (end != LineEnd::kEntered) return end;

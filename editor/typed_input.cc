@@ -76,7 +76,8 @@ void ShiftLeft(BigNumber* n, std::int64_t bits) {
   std::size_t used = n->used + words + 1;
   if (used > kWords) used = kWords;
   for (std::size_t i = used; i-- > 0;) {
-    std::uint64_t high = i >= words && i - words < n->used ? n->words[i - words] : 0;
+    std::uint64_t high =
+        i >= words && i - words < n->used ? n->words[i - words] : 0;
     std::uint64_t low =
         i >= words + 1 && i - words - 1 < n->used ? n->words[i - words - 1] : 0;
     n->words[i] = rest == 0 ? high : (high << rest) | (low >> (64 - rest));
@@ -343,14 +344,16 @@ LineEnd ReadRun(Console* console, TypedInput* input, std::size_t limit,
   for (;;) {
     LineEnd end = NeedLine(console, input);
     if (end != LineEnd::kEntered) return end;
-    while (input->position < line.length && IsBlank(line.chars[input->position])) {
+    while (input->position < line.length &&
+           IsBlank(line.chars[input->position])) {
       ++input->position;
     }
     if (input->position < line.length) break;
     DiscardLine(input);  // its end is skipped too
   }
   std::size_t start = input->position;
-  while (input->position < line.length && !IsBlank(line.chars[input->position])) {
+  while (input->position < line.length &&
+         !IsBlank(line.chars[input->position])) {
     ++input->position;
   }
   std::size_t length = input->position - start;

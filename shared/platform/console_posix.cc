@@ -78,8 +78,8 @@ termios RawModes(const termios& cooked) {
   termios raw = cooked;
   // Keys arrive as typed: no CR-to-LF, no XON/XOFF (Ctrl-S is a key here),
   // no parity stripping, no break-to-interrupt.
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR |
-                                        INPCK | ISTRIP | IXON);
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK |
+                                        ISTRIP | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // No echo, no line discipline, no signals from Ctrl-C, Ctrl-Z or Ctrl-\.
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);

@@ -21,7 +21,8 @@ inline std::vector<int> Keys(std::string_view typed) {
   return keys;
 }
 
-inline std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+inline std::vector<int> operator+(std::vector<int> a,
+                                  const std::vector<int>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }

@@ -16,8 +16,8 @@ namespace {
 
 using testing_support::CurrentDirectory;
 using testing_support::FileExists;
-using testing_support::kFunctionKey;
 using testing_support::Keys;
+using testing_support::kFunctionKey;
 using testing_support::MemoryConsole;
 using testing_support::ReadFile;
 using testing_support::RunInChild;
@@ -55,7 +55,9 @@ std::string AsString(const SettingsBytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::string DefaultFile() { return AsString(EncodeSettings(DefaultSettings())); }
+std::string DefaultFile() {
+  return AsString(EncodeSettings(DefaultSettings()));
+}
 
 SixByteReal Real(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,
                  std::uint8_t b3, std::uint8_t b4, std::uint8_t b5) {
@@ -99,29 +101,39 @@ const std::string k79(79, 'D');
 
 const MenuCase kMenuCases[] = {
     {"DirectoryGetsBackslash", Keys("1\rC:\\LISTS\r0\r"), {Dir("C:\\LISTS\\")}},
-    {"DirectoryEndingInBackslashKept", Keys("1\rC:\\LISTS\\\r0\r"),
+    {"DirectoryEndingInBackslashKept",
+     Keys("1\rC:\\LISTS\\\r0\r"),
      {Dir("C:\\LISTS\\")}},
     {"EmptyDirectoryIsBackslash", Keys("1\r\r0\r"), {Dir("\\")}},
-    {"EightyCharacterDirectoryUnchanged", Keys("1\r" + k80 + "\r0\r"), {Dir(k80)}},
-    {"SeventyNineCharactersGetBackslash", Keys("1\r" + k79 + "\r0\r"),
+    {"EightyCharacterDirectoryUnchanged",
+     Keys("1\r" + k80 + "\r0\r"),
+     {Dir(k80)}},
+    {"SeventyNineCharactersGetBackslash",
+     Keys("1\r" + k79 + "\r0\r"),
      {Dir(k79 + "\\")}},
     {"LongLineKeepsEightyCharacters",
-     Keys("1\r" + std::string(100, 'E') + "\r0\r"), {Dir(std::string(80, 'E'))}},
+     Keys("1\r" + std::string(100, 'E') + "\r0\r"),
+     {Dir(std::string(80, 'E'))}},
     {"DirectoryKeepsLeadingSpaces", Keys("1\r  X\r0\r"), {Dir("  X\\")}},
     {"LastDirectoryWins", Keys("1\rA\r1\rB\\\r0\r"), {Dir("B\\")}},
     {"Selection256Saves", Keys("256\r"), {}},
     {"Selection30RingsAndContinues", Keys("30\r0\r"), {}},
     {"SelectionMinusOneIs255", Keys("-1\r0\r"), {}},
-    {"RestOfSelectionLineDiscarded", Keys("5 abc\r7\r0\r"),
+    {"RestOfSelectionLineDiscarded",
+     Keys("5 abc\r7\r0\r"),
      {Weight(5, Real(0x83, 0, 0, 0, 0, 0x60))}},
-    {"CreditPointOne", Keys("2\r0.1\r0\r"),
+    {"CreditPointOne",
+     Keys("2\r0.1\r0\r"),
      {Weight(2, Real(0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C))}},
-    {"NegativeAlignment", Keys("9\r-0.5\r0\r"),
+    {"NegativeAlignment",
+     Keys("9\r-0.5\r0\r"),
      {Weight(9, Real(0x80, 0, 0, 0, 0, 0x80))}},
     {"ZeroWeight", Keys("3\r0\r0\r"), {Weight(3, Real(0, 0, 0, 0, 0, 0))}},
-    {"BlankLinesBeforeNumbersSkipped", Keys("\r \t\r2\r\r  12.5 junk\r0\r"),
+    {"BlankLinesBeforeNumbersSkipped",
+     Keys("\r \t\r2\r\r  12.5 junk\r0\r"),
      {Weight(2, Real(0x84, 0, 0, 0, 0, 0x48))}},
-    {"HexSelection", Keys("$1B\r1e3\r0\r"),
+    {"HexSelection",
+     Keys("$1B\r1e3\r0\r"),
      {Weight(27, Real(0x8A, 0, 0, 0, 0, 0x7A))}},
     {"SelectionLooksAt32Characters",
      Keys("+" + std::string(30, '0') + "5x\r3\r0\r"),
@@ -130,18 +142,35 @@ const MenuCase kMenuCases[] = {
     {"RealLooksAt64Characters",
      Keys("2\r1.5" + std::string(61, '0') + "x\r0\r"),
      {Weight(2, Real(0x81, 0, 0, 0, 0, 0x40))}},
-    {"TinyWeightIsZero", Keys("2\r1e-40\r0\r"), {Weight(2, Real(0, 0, 0, 0, 0, 0))}},
+    {"TinyWeightIsZero",
+     Keys("2\r1e-40\r0\r"),
+     {Weight(2, Real(0, 0, 0, 0, 0, 0))}},
     // The line editor.
     {"BackspaceRemovesLast", Keys("1\rABC\bD\r0\r"), {Dir("ABD\\")}},
-    {"DeleteRemovesLast", Keys("1\rABC\x7f" "D\r0\r"), {Dir("ABD\\")}},
-    {"CtrlSRemovesLast", Keys("1\rABC\x13" "D\r0\r"), {Dir("ABD\\")}},
+    {"DeleteRemovesLast",
+     Keys("1\rABC\x7f"
+          "D\r0\r"),
+     {Dir("ABD\\")}},
+    {"CtrlSRemovesLast",
+     Keys("1\rABC\x13"
+          "D\r0\r"),
+     {Dir("ABD\\")}},
     {"BackspaceOnEmptyLine", Keys("1\r\b\bA\r0\r"), {Dir("A\\")}},
-    {"EscapeRemovesLine", Keys("1\rABC\x1b" "D\r0\r"), {Dir("D\\")}},
-    {"CtrlARemovesLine", Keys("1\rABC\x01" "D\r0\r"), {Dir("D\\")}},
-    {"CtrlDBringsBackNextCharacters", Keys("1 XYZW\r\x04\x04\x04\r0\r"),
+    {"EscapeRemovesLine",
+     Keys("1\rABC\x1b"
+          "D\r0\r"),
+     {Dir("D\\")}},
+    {"CtrlARemovesLine",
+     Keys("1\rABC\x01"
+          "D\r0\r"),
+     {Dir("D\\")}},
+    {"CtrlDBringsBackNextCharacters",
+     Keys("1 XYZW\r\x04\x04\x04\r0\r"),
      {Dir("1 X\\")}},
     {"CtrlFBringsBackTheRest", Keys("1 XYZW\rQ\x06\r0\r"), {Dir("Q XYZW\\")}},
-    {"RecallStopsAtEndOfPreviousLine", Keys("1\rAB\x04\x06\r0\r"), {Dir("AB\\")}},
+    {"RecallStopsAtEndOfPreviousLine",
+     Keys("1\rAB\x04\x06\r0\r"),
+     {Dir("AB\\")}},
     {"OtherKeysIgnored",
      Keys("1\rA") + kFunctionKey + Keys("\x02\t\n\x1a\x10") + kFunctionKey +
          Keys("B\r0\r"),
@@ -217,10 +246,16 @@ TEST(LineEditor, EchoesEditsOnTheScreen) {
     std::string echo;
   } cases[] = {
       {Keys("1\rABC\bD\r"), "ABC\b \bD\r\n"},
-      {Keys("1\rAB\x1b" "C\r"), "AB\b \b\b \bC\r\n"},
+      {Keys("1\rAB\x1b"
+            "C\r"),
+       "AB\b \b\b \bC\r\n"},
       {Keys("1 XY\r\x06\r"), "1 XY\r\n"},
-      {Keys("1\rA") + kFunctionKey + Keys("\x02" "B\r"), "AB\r\n"},
-      {Keys("1\r" + std::string(130, 'x') + "\r"), std::string(126, 'x') + "\r\n"},
+      {Keys("1\rA") + kFunctionKey +
+           Keys("\x02"
+                "B\r"),
+       "AB\r\n"},
+      {Keys("1\r" + std::string(130, 'x') + "\r"),
+       std::string(126, 'x') + "\r\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -258,8 +293,10 @@ TEST(SettingsFile, ChoosingZeroAtOnceRewritesTheSameBytes) {
 TEST(SettingsFile, EditKeepsTrailingBlockAndDirectoryBytes) {
   SettingsBytes bytes = EncodeSettings(DefaultSettings());
   bytes[0] = 10;
-  for (std::size_t i = 1; i <= 80; ++i) bytes[i] = static_cast<std::uint8_t>('a' + i % 26);
-  for (std::size_t i = 237; i < 243; ++i) bytes[i] = static_cast<std::uint8_t>(0xF0 + i);
+  for (std::size_t i = 1; i <= 80; ++i)
+    bytes[i] = static_cast<std::uint8_t>('a' + i % 26);
+  for (std::size_t i = 237; i < 243; ++i)
+    bytes[i] = static_cast<std::uint8_t>(0xF0 + i);
   TempDir dir;
   WriteFile(dir / "QZVALUE.DAT", AsString(bytes));
   ASSERT_EQ(RunEditor(dir, Keys("1\rX\r0\r")).status, 0);
@@ -338,12 +375,14 @@ TEST_P(FailureTable, ReportsAndLeavesTheFile) {
   });
   EXPECT_EQ(result.status, c.status);
   ASSERT_GE(result.output.size(), std::string(c.report).size());
-  EXPECT_EQ(result.output.substr(result.output.size() - std::string(c.report).size()),
-            c.report);
+  EXPECT_EQ(
+      result.output.substr(result.output.size() - std::string(c.report).size()),
+      c.report);
   EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, FailureTable, ::testing::ValuesIn(kFailureCases),
+INSTANTIATE_TEST_SUITE_P(Input, FailureTable,
+                         ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(SettingsFile, ShortFileFailsBeforeTheMenu) {
@@ -370,9 +409,11 @@ TEST(SettingsFile, SaveThatCannotCreateTheFileReports) {
     _exit(RunSettingsEditor(&console));
   });
   EXPECT_EQ(result.status, 5);
-  EXPECT_NE(result.output.find(std::string(kDefaultMenu) + "Enter Selection: 0"),
-            std::string::npos);
-  EXPECT_NE(result.output.find("New Data Save.\r\nRuntime error 005 at 0001:0020.\r\n"),
+  EXPECT_NE(
+      result.output.find(std::string(kDefaultMenu) + "Enter Selection: 0"),
+      std::string::npos);
+  EXPECT_NE(result.output.find(
+                "New Data Save.\r\nRuntime error 005 at 0001:0020.\r\n"),
             std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 // of exit.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -11,8 +12,6 @@
 #include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -40,7 +39,8 @@ bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+         cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 termios ModesOf(int fd) {
@@ -94,7 +94,8 @@ class TerminalRun {
 
   // Reads the screen until `text` appears after what earlier waits found.
   bool WaitFor(const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     for (;;) {
       std::size_t at = screen_.find(text, seen_);
       if (at != std::string::npos) {
@@ -120,7 +121,8 @@ class TerminalRun {
 
   // Waits for the end; the exit status, or 128 + the signal.
   int Wait() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) return -1;
@@ -159,7 +161,8 @@ class TerminalRun {
 };
 
 bool EndsWith(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  return s.size() >= end.size() &&
+         s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
 TEST(Terminal, RawModeKeysAndSaveWithRedirectedStandardStreams) {
@@ -196,8 +199,9 @@ TEST(Terminal, RawModeKeysAndSaveWithRedirectedStandardStreams) {
   run.Type("2\r");
   ASSERT_TRUE(run.WaitFor("Enter New Value: "));
   run.Type("0.1\r");
-  ASSERT_TRUE(run.WaitFor(" 1) Score Directory: C:\\LISTS\\\r\n"
-                          " 2) Credit Value   :       0.10\r\n"));
+  ASSERT_TRUE(
+      run.WaitFor(" 1) Score Directory: C:\\LISTS\\\r\n"
+                  " 2) Credit Value   :       0.10\r\n"));
   ASSERT_TRUE(run.WaitFor("Enter Selection: "));
   run.Type("0\r");
   EXPECT_EQ(run.Wait(), 0);
@@ -208,7 +212,8 @@ TEST(Terminal, RawModeKeysAndSaveWithRedirectedStandardStreams) {
   // What the analyzer reads back is what was typed.
   ValueSettings expected = DefaultSettings();
   Assign(&expected.scoreDirectory, "C:\\LISTS\\");
-  SetWeight(&expected, kCreditItem, SixByteReal{{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}});
+  SetWeight(&expected, kCreditItem,
+            SixByteReal{{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}});
   platform::FileHandle file;
   ASSERT_EQ(platform::OpenReadWrite(game / "QZVALUE.DAT", &file), 0);
   ValueSettings read = ReadSettings(file);
@@ -251,7 +256,8 @@ TEST(Terminal, SignalsFromOutsideRestoreTheModes) {
     ASSERT_FALSE(run.Modes().c_lflag & ICANON);
     run.Signal(c.signal_number);
     EXPECT_EQ(run.Wait(), c.status) << strsignal(c.signal_number);
-    EXPECT_TRUE(EndsWith(run.screen(), c.screen_end)) << strsignal(c.signal_number);
+    EXPECT_TRUE(EndsWith(run.screen(), c.screen_end))
+        << strsignal(c.signal_number);
     EXPECT_TRUE(run.ModesRestored()) << strsignal(c.signal_number);
     EXPECT_FALSE(FileExists(game / "QZVALUE.DAT"));
   }
@@ -311,7 +317,6 @@ TEST(Terminal, WithoutATerminalSaysSoAndTouchesNoFile) {
   }
 }
 
-
 #ifdef WEALTHRANK_PATH
 // Runs wealthrank in `dir`; its exit status.
 int RunAnalyzerIn(const std::string& dir) {
@@ -344,7 +349,8 @@ TEST(EndToEnd, AnalyzerUsesWhatTheEditorSaved) {
   }
 
   TerminalRun run(edited.path());
-  const char* edits[][2] = {{"1\r", "LISTS\r"}, {"2\r", "2.5\r"}, {"9\r", "-0.5\r"}};
+  const char* edits[][2] = {
+      {"1\r", "LISTS\r"}, {"2\r", "2.5\r"}, {"9\r", "-0.5\r"}};
   for (const auto& edit : edits) {
     ASSERT_TRUE(run.WaitFor("Enter Selection: "));
     run.Type(edit[0]);

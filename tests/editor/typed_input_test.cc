@@ -89,8 +89,8 @@ TEST(ParseReal, KnownValues) {
 }
 
 TEST(ParseReal, ZeroAndValuesBelowTheRangeAreZero) {
-  for (const char* text : {"0", "-0", "0.000", "0e999999", "-0E-5", "1e-5000",
-                           "-1e-4940"}) {
+  for (const char* text :
+       {"0", "-0", "0.000", "0e999999", "-0E-5", "1e-5000", "-1e-4940"}) {
     Extended x{1, 1, true};
     ASSERT_TRUE(ParseReal(text, &x)) << text;
     EXPECT_TRUE(IsZero(x)) << text;
@@ -100,9 +100,14 @@ TEST(ParseReal, ZeroAndValuesBelowTheRangeAreZero) {
 
 TEST(ParseReal, RejectsMalformedTextAndValuesBeyondTheExtendedRange) {
   for (const char* text :
-       {"", "+", "-", ".5", "5.", "1e", "1e+", "1E-", "--1", "1.2.3", "1,5",
-        "abc", "5abc", "0x10", "$10", "inf", "nan", "1e5000", "-1e4933",
-        "1.19e4932", "99999999999999999999e99999999999999999999", "1 "}) {
+       {"",        "+",         "-",
+        ".5",      "5.",        "1e",
+        "1e+",     "1E-",       "--1",
+        "1.2.3",   "1,5",       "abc",
+        "5abc",    "0x10",      "$10",
+        "inf",     "nan",       "1e5000",
+        "-1e4933", "1.19e4932", "99999999999999999999e99999999999999999999",
+        "1 "}) {
     Extended x{7, 7, false};
     EXPECT_FALSE(ParseReal(text, &x)) << text;
     EXPECT_TRUE(Same(x, Extended{7, 7, false})) << text;
@@ -194,8 +199,7 @@ Extended FromLongDouble(long double v) {
   if (v == 0) return {};
   int e;
   long double m = std::frexp(std::fabs(v), &e);  // [0.5, 1)
-  return Extended{static_cast<std::uint64_t>(std::ldexp(m, 64)), e - 1,
-                  v < 0};
+  return Extended{static_cast<std::uint64_t>(std::ldexp(m, 64)), e - 1, v < 0};
 }
 
 std::string RandomNumberText(std::mt19937_64& random) {
