@@ -9,6 +9,9 @@ constexpr int kCtrlD = 0x04;
 constexpr int kCtrlF = 0x06;
 constexpr int kBackspace = 0x08;
 constexpr int kEnter = 0x0D;
+// Keys typed before the terminal entered raw mode had their Enter turned
+// into a line feed; it completes the line just the same.
+constexpr int kLineFeed = 0x0A;
 constexpr int kCtrlS = 0x13;
 constexpr int kEscape = 0x1B;
 constexpr int kDelete = 0x7F;  // what most terminals send for Backspace
@@ -49,6 +52,7 @@ LineEnd ReadLine(Console* console, LineEditor* editor, TypedLine* line) {
         console->Write("^C\r\n");
         return LineEnd::kInterrupted;
       case kEnter:
+      case kLineFeed:
         console->Write("\r\n");
         editor->previous = *line;
         return LineEnd::kEntered;

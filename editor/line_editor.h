@@ -5,7 +5,7 @@
 //   Escape, Ctrl-A     remove the whole line
 //   Ctrl-D             bring back the next character of the previous line
 //   Ctrl-F             bring back the rest of the previous line
-//   Enter              echo a line end and complete the line
+//   Enter (or Ctrl-J)  echo a line end and complete the line
 //   Ctrl-C             echo "^C" and a line end; the editor ends unsaved
 // Every other key is ignored. "The next character of the previous line" is
 // the one at the position the cursor has reached in the line being typed.

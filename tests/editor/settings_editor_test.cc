@@ -172,9 +172,10 @@ const MenuCase kMenuCases[] = {
      Keys("1\rAB\x04\x06\r0\r"),
      {Dir("AB\\")}},
     {"OtherKeysIgnored",
-     Keys("1\rA") + kFunctionKey + Keys("\x02\t\n\x1a\x10") + kFunctionKey +
+     Keys("1\rA") + kFunctionKey + Keys("\x02\t\x1a\x10") + kFunctionKey +
          Keys("B\r0\r"),
      {Dir("AB\\")}},
+    {"LineFeedCompletesLine", Keys("1\nA\n0\n"), {Dir("A\\")}},
     {"HighBytesAreCharacters", Keys("1\r\x82\xff\r0\r"), {Dir("\x82\xff\\")}},
 };
 

@@ -225,6 +225,16 @@ TEST(Terminal, RawModeKeysAndSaveWithRedirectedStandardStreams) {
   EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), SettingsBytesOf(expected));
 }
 
+TEST(Terminal, KeysTypedAheadAreKept) {
+  TempDir game;
+  TerminalRun run(game.path());
+  run.Type("0\r");  // most likely before the editor has even started
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_TRUE(EndsWith(run.screen(), "New Data Save.\r\n"));
+  EXPECT_TRUE(run.ModesRestored());
+  EXPECT_TRUE(FileExists(game / "QZVALUE.DAT"));
+}
+
 TEST(Terminal, CtrlCEndsWith255AndRestoresTheModes) {
   TempDir game;
   TerminalRun run(game.path());
