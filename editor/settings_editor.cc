@@ -7,6 +7,7 @@
 
 #include "editor/typed_input.h"
 #include "shared/failure.h"
+#include "shared/platform/console.h"
 #include "shared/platform/file_system.h"
 #include "shared/stored_values.h"
 
@@ -143,7 +144,11 @@ MenuEnd RunMenu(Console* console, ValueSettings* settings) {
 int RunSettingsEditor(Console* console) {
   ValueSettings settings = LoadSettingsOrDefaults();
   if (RunMenu(console, &settings) != MenuEnd::kSave) return kInterruptStatus;
+  // The save truncates the file before writing it: a signal in between
+  // must not end the program with the file cut short.
+  platform::HoldEndingSignals();
   SaveSettings(settings);
+  platform::ReleaseEndingSignals();
   return 0;
 }
 

@@ -39,6 +39,12 @@ void ClearTerminal();
 // Puts the modes found at opening back; harmless when already done.
 void RestoreTerminal();
 
+// Hold off the signals that end the process from outside while a file is
+// being replaced, so that it is never left cut short; one that arrives
+// meanwhile takes effect at the release.
+void HoldEndingSignals();
+void ReleaseEndingSignals();
+
 }  // namespace wealth::platform
 
 #endif  // WEALTH_SHARED_PLATFORM_CONSOLE_H_

@@ -66,11 +66,17 @@ extern "C" void OnEndingSignal(int signal_number) {
   std::raise(signal_number);  // delivered when the handler returns
 }
 
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kEndingSignals) sigaddset(&set, s);
+  return set;
+}
+
 void InstallSignalHandlers() {
   struct sigaction action = {};
   action.sa_handler = OnEndingSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  action.sa_mask = EndingSignalSet();
   for (int s : kEndingSignals) sigaction(s, &action, nullptr);
 }
 
@@ -190,5 +196,15 @@ void ClearTerminal() {
 }
 
 void RestoreTerminal() { RestoreModes(); }
+
+void HoldEndingSignals() {
+  sigset_t set = EndingSignalSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void ReleaseEndingSignals() {
+  sigset_t set = EndingSignalSet();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 }  // namespace wealth::platform

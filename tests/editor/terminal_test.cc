@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "shared/platform/console.h"
 #include "shared/value_settings.h"
 #include "test_support.h"
 #ifdef WEALTHRANK_PATH
@@ -30,6 +31,7 @@ namespace {
 
 using testing_support::FileExists;
 using testing_support::ReadFile;
+using testing_support::RunInChild;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -325,6 +327,18 @@ TEST(Terminal, WithoutATerminalSaysSoAndTouchesNoFile) {
       EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), original);
     }
   }
+}
+
+TEST(Terminal, EndingSignalsWaitWhileHeld) {
+  auto result = RunInChild([] {
+    platform::HoldEndingSignals();
+    raise(SIGTERM);
+    (void)write(STDOUT_FILENO, "held\n", 5);
+    platform::ReleaseEndingSignals();
+    (void)write(STDOUT_FILENO, "not reached\n", 12);
+  });
+  EXPECT_EQ(result.status, 128 + SIGTERM);
+  EXPECT_EQ(result.output, "held\n");
 }
 
 #ifdef WEALTHRANK_PATH
