@@ -160,8 +160,9 @@ std::vector<std::string> AnalyzerWords() {
                         : std::vector<std::string>{setup.wealthrank};
 }
 
-// The counting library must see exactly what the calibration program is
-// known to do: two reads per input (the data, then the end), no seek.
+// The preloaded library and the tracer must both see exactly what the
+// calibration program is known to do: two reads per input (the data, then
+// the end), no seek, one write to standard output and one to each list.
 bool ShimCountsCalibration() {
   Command c = MakeCommand(CalibrationWords(), ShimEnv());
   auto n = CountsOf(c);
@@ -169,11 +170,25 @@ bool ShimCountsCalibration() {
             n["opens"] == 5 &&
             n["bytes"] == static_cast<long long>(setup.input_bytes) &&
             n["stdout_writes"] == 1 && n["other_writes"] == 2;
+  if (wealth::bench::SyscallCounterAvailable()) {
+    auto t = wealth::bench::CountInputSyscalls(CalibrationWords(), InputList());
+    bool traced_ok = t.traced && t.status == 0 && t.reads == 10 &&
+                     t.seeks == 0 && t.opens == 5 &&
+                     t.bytes == static_cast<long long>(setup.input_bytes) &&
+                     t.stdout_writes == 1 && t.other_writes == 2;
+    if (!traced_ok) {
+      std::fprintf(stderr,
+                   "the tracer miscounts the calibration program: reads %lld "
+                   "seeks %lld opens %lld bytes %lld writes %lld + %lld\n",
+                   t.reads, t.seeks, t.opens, t.bytes, t.stdout_writes,
+                   t.other_writes);
+    }
+    ok = ok && traced_ok;
+  }
   if (!ok) {
     std::fprintf(stderr,
                  "io_count_shim miscounts the calibration program: reads %lld "
-                 "seeks %lld "
-                 "opens %lld bytes %lld\n",
+                 "seeks %lld opens %lld bytes %lld\n",
                  n["reads"], n["seeks"], n["opens"], n["bytes"]);
   }
   return ok;
@@ -261,8 +276,10 @@ void InputCalls(benchmark::State& state) {
   }
   state.counters["shim_read_seek_calls"] =
       static_cast<double>(n["reads"] + n["seeks"]);
-  state.counters["stdout_writes"] = static_cast<double>(n["stdout_writes"]);
-  state.counters["other_writes"] = static_cast<double>(n["other_writes"]);
+  state.counters["stdout_writes"] = static_cast<double>(
+      traced.traced ? traced.stdout_writes : n["stdout_writes"]);
+  state.counters["other_writes"] = static_cast<double>(
+      traced.traced ? traced.other_writes : n["other_writes"]);
   state.counters["cat_read_calls"] = static_cast<double>(cat_counts["reads"]);
   if (n["status"] != 0 || (traced.traced && traced.status != 0)) {
     state.SkipWithError("wealthrank failed while its calls were counted");
@@ -315,34 +332,32 @@ void PrintSummary() {
                      : setup.wealthrank.c_str());
   if (traced.traced) {
     std::printf(
-        "  input files, traced: %lld read + %lld seek calls = %lld (target <= "
-        "30); "
-        "%lld maps; %lld of %zu bytes read\n",
+        "  input files, traced: %lld read + %lld seek calls = %lld "
+        "(target <= 30); %lld maps; %lld of %zu bytes read\n",
         traced.reads, traced.seeks, traced.reads + traced.seeks, traced.maps,
         traced.bytes, setup.input_bytes);
   } else {
     std::printf("  input files, traced: not available here\n");
   }
   std::printf(
-      "  input files, preloaded counter: %lld read + %lld seek calls, %lld "
-      "opens seen "
-      "(0 for a static build); cat makes %lld reads\n",
+      "  input files, preloaded counter: %lld read + %lld seek calls, "
+      "%lld opens seen (none for a static build); cat: %lld reads\n",
       n["reads"], n["seeks"], n["opens"], cat_counts["reads"]);
   std::printf(
-      "  output: %lld writes to standard output (%zu bytes), %lld to other "
-      "files "
-      "(lists %zu + %zu bytes)\n",
-      n["stdout_writes"], setup.console_bytes, n["other_writes"],
-      setup.clr_bytes, setup.bw_bytes);
+      "  output: %lld writes to standard output (%zu bytes), %lld to "
+      "other files (lists %zu + %zu bytes)\n",
+      traced.traced ? traced.stdout_writes : n["stdout_writes"],
+      setup.console_bytes,
+      traced.traced ? traced.other_writes : n["other_writes"], setup.clr_bytes,
+      setup.bw_bytes);
   std::printf(
-      "  wall time, medians of %d alternating rounds: cat %.1f us, wealthrank "
-      "%.1f us, "
-      "calibration %.1f us\n",
+      "  wall time, medians of %d alternating rounds: cat %.1f us, "
+      "wealthrank %.1f us, calibration %.1f us\n",
       setup.rounds, cat_median * 1e6, analyzer_median * 1e6,
       calibration_median * 1e6);
   std::printf(
-      "  ratio wealthrank / cat = %.3f (target <= 1.0); calibration / cat = "
-      "%.3f\n",
+      "  ratio wealthrank / cat = %.3f (target <= 1.0); "
+      "calibration / cat = %.3f\n",
       analyzer_median / cat_median, calibration_median / cat_median);
 }
 

@@ -78,6 +78,13 @@ void OnEntry(pid_t pid, const user_regs_struct& regs,
     case SYS_sendfile:
       call->watched_fd = fd_arg(regs.rsi);
       break;
+    case SYS_write:
+    case SYS_writev:
+    case SYS_pwrite64:
+    case SYS_pwritev:
+      ++(static_cast<int>(regs.rdi) == 1 ? counts->stdout_writes
+                                         : counts->other_writes);
+      break;
     case SYS_lseek:
       if (fd_arg(regs.rdi)) ++counts->seeks;
       break;

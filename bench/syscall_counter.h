@@ -20,6 +20,9 @@ struct SyscallCounts {
   long long seeks = 0;  // lseek
   long long maps = 0;   // mmap of an input file
   long long bytes = 0;  // bytes the reads returned
+  // Writes on any descriptor: standard output, and the rest.
+  long long stdout_writes = 0;
+  long long other_writes = 0;
 };
 
 bool SyscallCounterAvailable();
