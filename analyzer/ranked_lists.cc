@@ -32,7 +32,17 @@ constexpr int kPlainNameWidth = 40;
 constexpr int kColourNameWidth = 50;
 constexpr int kValueWidth = 20;
 
-void WriteColourEntry(TextOut* out, const ScoreEntry& entry) {
+// The values of a table as text, formatted once for both lists.
+using ValueTexts = std::array<NumberText, kScoreCapacity>;
+
+void FormatValues(const ScoreTable& table, ValueTexts* texts) {
+  for (int position = 1; position <= table.count; ++position) {
+    (*texts)[position - 1] = FormatFixed(EntryAt(table, position).value, 0);
+  }
+}
+
+void WriteColourEntry(TextOut* out, const ScoreEntry& entry,
+                      const NumberText& value) {
   Write(out, kNumberColour);
   WriteWhole(out, entry.number, kNumberWidth);
   std::array<char, 1 + kNameColour.size() + kNameLength> field;
@@ -42,23 +52,26 @@ void WriteColourEntry(TextOut* out, const ScoreEntry& entry) {
   for (char c : entry.name.view()) field[n++] = c;
   WriteText(out, std::string_view(field.data(), n), kColourNameWidth);
   Write(out, kValueColour);
-  WriteFixed(out, entry.value, kValueWidth, 0);
+  WriteText(out, value.view(), kValueWidth);
   WriteLineEnd(out);
 }
 
-void WritePlainEntry(TextOut* out, const ScoreEntry& entry) {
+void WritePlainEntry(TextOut* out, const ScoreEntry& entry,
+                     const NumberText& value) {
   WriteWhole(out, entry.number, kNumberWidth);
   WriteText(out, entry.name.view(), kPlainNameWidth);
-  WriteFixed(out, entry.value, kValueWidth, 0);
+  WriteText(out, value.view(), kValueWidth);
   WriteLineEnd(out);
 }
 
-void WriteEntries(const ScoreTable& table, TextOut* out, bool colour) {
+void WriteEntries(const ScoreTable& table, const ValueTexts& values,
+                  TextOut* out, bool colour) {
   for (int position = 1; position <= table.count; ++position) {
+    const ScoreEntry& entry = EntryAt(table, position);
     if (colour) {
-      WriteColourEntry(out, EntryAt(table, position));
+      WriteColourEntry(out, entry, values[position - 1]);
     } else {
-      WritePlainEntry(out, EntryAt(table, position));
+      WritePlainEntry(out, entry, values[position - 1]);
     }
   }
 }
@@ -85,33 +98,37 @@ void WriteColourRule(TextOut* out) {
 }  // namespace
 
 void WritePlayerSections(const ScoreTable& table, RankedLists* lists) {
+  ValueTexts values;
+  FormatValues(table, &values);
   TextOut* colour = &lists->colour;
   WriteColourTitle(colour);
   WriteLineEnd(colour);
   WriteLine(colour, kPlayerHeading);
   WriteColourRule(colour);
-  WriteEntries(table, colour, true);
+  WriteEntries(table, values, colour, true);
 
   TextOut* plain = &lists->plain;
   WritePlainTitle(plain);
   WriteLineEnd(plain);
   WriteLine(plain, kPlayerHeading);
   WriteLine(plain, kRule);
-  WriteEntries(table, plain, false);
+  WriteEntries(table, values, plain, false);
 }
 
 void WriteCorpSections(const ScoreTable& table, RankedLists* lists) {
+  ValueTexts values;
+  FormatValues(table, &values);
   TextOut* colour = &lists->colour;
   WriteLineEnd(colour);
   WriteLine(colour, kCorpHeading);
   WriteColourRule(colour);
-  WriteEntries(table, colour, true);
+  WriteEntries(table, values, colour, true);
 
   TextOut* plain = &lists->plain;
   WriteLineEnd(plain);
   WriteLine(plain, kCorpHeading);
   WriteLine(plain, kRule);
-  WriteEntries(table, plain, false);
+  WriteEntries(table, values, plain, false);
 }
 
 }  // namespace wealth

@@ -5,9 +5,93 @@
 namespace wealth {
 namespace {
 
+__extension__ typedef unsigned __int128 UInt128;
+
 constexpr int kPlayerSlots = kLastPlayer - kFirstPlayer + 1;
 
-Extended Count(std::int32_t count) { return ExtendedFromInt(count); }
+int BitLength(UInt128 x) {
+  auto high = static_cast<std::uint64_t>(x >> 64);
+  if (high != 0) return 128 - __builtin_clzll(high);
+  auto low = static_cast<std::uint64_t>(x);
+  return low == 0 ? 0 : 64 - __builtin_clzll(low);
+}
+
+constexpr std::uint64_t kTop40 = std::uint64_t{1} << 39;
+
+// magnitude x 2^low rounded as the extended sum rounds it (64 bits, ties
+// to even) and then as the six-byte encoding does: a leading bit below
+// 2^-128 gives zero, then 40 bits are kept and the next bit alone rounds
+// away from zero, and a result beyond the largest exponent byte is code
+// 205.
+RunningTotal RoundSum(UInt128 magnitude, int low, bool negative, Step step) {
+  int length = BitLength(magnitude);
+  if (length == 0) return {};
+  if (length > 64) {
+    int drop = length - 64;
+    auto kept = static_cast<std::uint64_t>(magnitude >> drop);
+    UInt128 rest = magnitude & ((static_cast<UInt128>(1) << drop) - 1);
+    UInt128 half = static_cast<UInt128>(1) << (drop - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+    low += drop;
+    if (kept == 0) {  // carried out of 64 bits
+      magnitude = static_cast<UInt128>(1) << 64;
+      length = 65;
+    } else {
+      magnitude = kept;
+      length = 64;
+    }
+  }
+  int exponent_byte = low + length - 1 + 129;
+  if (exponent_byte <= 0) return {};
+  std::uint64_t significand;
+  if (length > 40) {
+    int drop = length - 40;
+    significand = static_cast<std::uint64_t>(magnitude >> drop);
+    if (((magnitude >> (drop - 1)) & 1) != 0 && ++significand == 2 * kTop40) {
+      significand = kTop40;
+      ++exponent_byte;
+    }
+  } else {
+    significand = static_cast<std::uint64_t>(magnitude) << (40 - length);
+  }
+  if (exponent_byte > 255) Fail(kNumberTooLarge, step);
+  return RunningTotal{significand, exponent_byte - 129 - 39, negative};
+}
+
+// total + magnitude x 2^low, the term exact, or false when the two lie too
+// far apart for 128 bits.
+bool TryAdd(RunningTotal* total, UInt128 magnitude, int low, bool negative,
+            Step step) {
+  if (total->significand == 0) {
+    *total = RoundSum(magnitude, low, negative, step);
+    return true;
+  }
+  int common = total->low < low ? total->low : low;
+  int total_shift = total->low - common, term_shift = low - common;
+  // The total has 40 bits and a term at most 64 once rounded.
+  if (total_shift > 86 || term_shift > 63) return false;
+  UInt128 a = static_cast<UInt128>(total->significand) << total_shift;
+  UInt128 b = magnitude << term_shift;
+  if (total->negative == negative) {
+    *total = RoundSum(a + b, common, negative, step);
+  } else if (a >= b) {
+    *total = RoundSum(a - b, common, total->negative, step);
+  } else {
+    *total = RoundSum(b - a, common, negative, step);
+  }
+  return true;
+}
+
+// The general way, through the extended arithmetic, for terms of any size.
+void AddExtended(RunningTotal* total, const Extended& product, Step step) {
+  SixByteReal sum = Encode(Add(Decode(ToSixByte(*total)), product), step);
+  *total = FromSixByte(sum);
+}
+
+std::uint32_t Magnitude(std::int32_t count) {
+  return count < 0 ? 0u - static_cast<std::uint32_t>(count)
+                   : static_cast<std::uint32_t>(count);
+}
 
 // The index is a counting sort: the shares of slot s are first counted in
 // starts[s + 1], and the running sums then make starts[s] the first place
@@ -61,38 +145,48 @@ void IndexColonies(const GameFiles& files, Holdings* h) {
   }
 }
 
+// total += weight of `item` x count, or x amount.
+void AddCount(const Weights& w, int item, std::int32_t count,
+              RunningTotal* total, Step step) {
+  AddCountTerm(total, w.of[item], count, step);
+}
+
+void AddAmount(const Weights& w, int item, SixByteReal amount,
+               RunningTotal* total, Step step) {
+  AddAmountTerm(total, w.of[item], amount, step);
+}
+
 void AddDeployment(const Weights& w, const DeploymentRecord& d, bool mines,
-                   SixByteReal* total, Step step) {
+                   RunningTotal* total, Step step) {
   if (mines) {
-    AddTerm(total, w.of[kMineItem], Count(d.mines), step);
+    AddCount(w, kMineItem, d.mines, total, step);
   } else {
-    AddTerm(total, w.of[kFighterItem], Count(d.fighters), step);
-    AddTerm(total, w.of[kCreditItem], Decode(d.credits), step);
+    AddCount(w, kFighterItem, d.fighters, total, step);
+    AddAmount(w, kCreditItem, d.credits, total, step);
   }
 }
 
-void AddColony(const Weights& w, const ColonyRecord& c, SixByteReal* total,
+void AddColony(const Weights& w, const ColonyRecord& c, RunningTotal* total,
                Step step) {
   // The derived counts are formed in 32 bits: three groups of 20000
   // colonists are 60000, beyond 16 bits.
   std::int32_t colonists = std::int32_t{c.colonists[0]} + c.colonists[1] +
                            c.colonists[2];
-  AddTerm(total, w.of[kColonistItem], Count(colonists), step);
-  AddTerm(total, w.of[kOreItem], Count(c.ore), step);
-  AddTerm(total, w.of[kOrganicItem], Count(c.organics), step);
-  AddTerm(total, w.of[kEquipmentItem], Count(c.equipment), step);
-  AddTerm(total, w.of[kFighterItem], Count(c.fighters), step);
-  AddTerm(total, w.of[kCitadelLevelItem], Count(std::int32_t{c.level} - 1),
-          step);
-  AddTerm(total, w.of[kShieldItem], Count(10 * std::int32_t{c.shields}), step);
-  AddTerm(total, w.of[kCreditItem], Decode(c.credits), step);
+  AddCount(w, kColonistItem, colonists, total, step);
+  AddCount(w, kOreItem, c.ore, total, step);
+  AddCount(w, kOrganicItem, c.organics, total, step);
+  AddCount(w, kEquipmentItem, c.equipment, total, step);
+  AddCount(w, kFighterItem, c.fighters, total, step);
+  AddCount(w, kCitadelLevelItem, std::int32_t{c.level} - 1, total, step);
+  AddCount(w, kShieldItem, 10 * std::int32_t{c.shields}, total, step);
+  AddAmount(w, kCreditItem, c.credits, total, step);
 }
 
 // What the scans of every deployment and every colony record add for
 // `owner`. A record the files do not hold stops the scan where it would be
 // read, after the terms of the records before it.
 void AddOwnerScans(const Weights& w, const Holdings& h, std::int16_t owner,
-                   SixByteReal* total, Step step) {
+                   RunningTotal* total, Step step) {
   int slot = OwnerSlot(owner);
   for (int i = h.deployment_start[slot]; i < h.deployment_start[slot + 1];
        ++i) {
@@ -111,14 +205,68 @@ void AddOwnerScans(const Weights& w, const Holdings& h, std::int16_t owner,
 Weights DecodeWeights(const ValueSettings& settings) {
   Weights w;
   for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
-    w.of[item] = Decode(WeightOf(settings, item));
+    SixByteReal stored = WeightOf(settings, item);
+    w.of[item] = WeightTerm{FromSixByte(stored), Decode(stored)};
   }
   return w;
 }
 
-void AddTerm(SixByteReal* total, const Extended& weight, const Extended& count,
-             Step step) {
-  *total = Encode(Add(Decode(*total), Multiply(weight, count)), step);
+RunningTotal FromSixByte(SixByteReal value) {
+  if (IsZero(value)) return {};
+  return RunningTotal{SignificandOf(value), value.bytes[0] - 129 - 39,
+                      IsNegative(value)};
+}
+
+SixByteReal ToSixByte(const RunningTotal& total) {
+  SixByteReal r;
+  if (total.significand == 0) return r;
+  std::uint64_t fraction = total.significand - kTop40;
+  r.bytes[0] = static_cast<std::uint8_t>(total.low + 39 + 129);
+  for (int i = 0; i < 4; ++i) {
+    r.bytes[1 + i] = static_cast<std::uint8_t>(fraction >> (8 * i));
+  }
+  r.bytes[5] = static_cast<std::uint8_t>((fraction >> 32) & 0x7F) |
+               (total.negative ? 0x80 : 0x00);
+  return r;
+}
+
+void AddCountTerm(RunningTotal* total, const WeightTerm& weight,
+                  std::int32_t count, Step step) {
+  // A zero term leaves the total as it is: adding zero is exact, and the
+  // total, decoded exactly, encodes back to itself.
+  if (weight.value.significand == 0 || count == 0) return;
+  std::uint32_t n = Magnitude(count);
+  bool negative = weight.value.negative != (count < 0);
+  // Below 2^24 the product has at most 64 bits: the extended product is
+  // exact.
+  if (n < (1u << 24) &&
+      TryAdd(total, static_cast<UInt128>(weight.value.significand) * n,
+             weight.value.low, negative, step)) {
+    return;
+  }
+  AddExtended(total, Multiply(weight.decoded, ExtendedFromInt(count)), step);
+}
+
+void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
+                   SixByteReal amount, Step step) {
+  if (weight.value.significand == 0 || IsZero(amount)) return;
+  RunningTotal x = FromSixByte(amount);
+  // The extended product: 80 exact bits rounded to 64, ties to even.
+  UInt128 product = static_cast<UInt128>(weight.value.significand) * x.significand;
+  int low = weight.value.low + x.low;
+  int length = BitLength(product);
+  if (length > 64) {
+    int drop = length - 64;
+    auto kept = static_cast<std::uint64_t>(product >> drop);
+    UInt128 rest = product & ((static_cast<UInt128>(1) << drop) - 1);
+    UInt128 half = static_cast<UInt128>(1) << (drop - 1);
+    product = kept;
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++product;  // may be 2^64
+    low += drop;
+  }
+  bool negative = weight.value.negative != x.negative;
+  if (TryAdd(total, product, low, negative, step)) return;
+  AddExtended(total, Multiply(weight.decoded, Decode(amount)), step);
 }
 
 int OwnerSlot(std::int16_t owner) {
@@ -141,30 +289,30 @@ SixByteReal ValuePlayer(const Weights& w, const Holdings& holdings, int player,
                         const PlayerRecord& p, const ShipRecord& ship,
                         SixByteReal bank) {
   constexpr Step kStep = Step::kPlayerTotal;
-  SixByteReal total;
-  AddTerm(&total, w.of[kCreditItem], Decode(p.credits), kStep);
-  AddTerm(&total, w.of[kShieldItem], Count(p.shields), kStep);
-  AddTerm(&total, w.of[kFighterItem], Count(p.fighters), kStep);
-  AddTerm(&total, w.of[kCargoHoldItem], Count(p.cargo_holds), kStep);
-  AddTerm(&total, w.of[kOreItem], Count(p.ore), kStep);
-  AddTerm(&total, w.of[kOrganicItem], Count(p.organics), kStep);
-  AddTerm(&total, w.of[kEquipmentItem], Count(p.equipment), kStep);
-  AddTerm(&total, w.of[kColonistItem], Count(p.colonists), kStep);
-  AddTerm(&total, w.of[kAlignmentItem], Count(std::abs(std::int32_t{p.alignment})),
-          kStep);
-  AddTerm(&total, w.of[kExperienceItem], Count(p.experience), kStep);
+  RunningTotal total;
+  AddAmount(w, kCreditItem, p.credits, &total, kStep);
+  AddCount(w, kShieldItem, p.shields, &total, kStep);
+  AddCount(w, kFighterItem, p.fighters, &total, kStep);
+  AddCount(w, kCargoHoldItem, p.cargo_holds, &total, kStep);
+  AddCount(w, kOreItem, p.ore, &total, kStep);
+  AddCount(w, kOrganicItem, p.organics, &total, kStep);
+  AddCount(w, kEquipmentItem, p.equipment, &total, kStep);
+  AddCount(w, kColonistItem, p.colonists, &total, kStep);
+  AddCount(w, kAlignmentItem, std::abs(std::int32_t{p.alignment}), &total,
+           kStep);
+  AddCount(w, kExperienceItem, p.experience, &total, kStep);
   for (std::size_t i = 0; i < kShipFields.size(); ++i) {
-    AddTerm(&total, w.of[kShipFields[i].item], Count(ship.fields[i]), kStep);
+    AddCount(w, kShipFields[i].item, ship.fields[i], &total, kStep);
   }
-  AddTerm(&total, w.of[kCreditItem], Decode(bank), kStep);
+  AddAmount(w, kCreditItem, bank, &total, kStep);
   AddOwnerScans(w, holdings, PlayerOwnerCode(player), &total, kStep);
-  return total;
+  return ToSixByte(total);
 }
 
 SixByteReal ValueCorp(const Weights& w, const Holdings& holdings, int corp) {
-  SixByteReal total;
+  RunningTotal total;
   AddOwnerScans(w, holdings, CorpOwnerCode(corp), &total, Step::kCorpTotal);
-  return total;
+  return ToSixByte(total);
 }
 
 }  // namespace wealth

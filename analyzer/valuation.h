@@ -40,17 +40,46 @@
 
 namespace wealth {
 
-// The weights of items 2 ... 27, decoded (exactly) once for the whole run.
+// A six-byte value taken apart, as the running total is kept between terms:
+// value = (-1)^negative x significand x 2^low, the significand of 40 bits
+// with its top bit set, or 0 for zero.
+struct RunningTotal {
+  std::uint64_t significand = 0;
+  int low = 0;
+  bool negative = false;
+};
+
+RunningTotal FromSixByte(SixByteReal value);
+SixByteReal ToSixByte(const RunningTotal& total);
+
+// A weight, taken apart and decoded.
+struct WeightTerm {
+  RunningTotal value;
+  Extended decoded;
+};
+
+// The weights of items 2 ... 27, decoded once for the whole run and
+// indexed by item number.
 struct Weights {
-  std::array<Extended, kLastWeightItem + 1> of{};  // indexed by item number
+  std::array<WeightTerm, kLastWeightItem + 1> of{};
 };
 
 Weights DecodeWeights(const ValueSettings& settings);
 
-// total = six-byte rounding of (total + weight x count), or code 205 at
-// `step` when that does not fit.
-void AddTerm(SixByteReal* total, const Extended& weight, const Extended& count,
-             Step step);
+// total = six-byte rounding of (total + weight x count), or of (total +
+// weight x amount): the product and the sum formed in extended precision;
+// code 205 at `step` when the result does not fit.
+//
+// Most terms are computed exactly in 128-bit integers and rounded once, as
+// the extended sum and the encoding round them; the product of a 40-bit
+// significand and a count below 2^24 fits 64 bits, so the extended product
+// is exact, and a product of two six-byte values is rounded to 64 bits
+// first, as the extended product is. Terms whose two sides lie too far apart
+// in magnitude for 128 bits take the general extended arithmetic.
+void AddCountTerm(RunningTotal* total, const WeightTerm& weight,
+                  std::int32_t count, Step step);
+void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
+                   SixByteReal amount, Step step);
 
 // Owner codes that can be valued: players 2 ... 150 and corporations 1 ... 50.
 inline constexpr int kOwnerSlots = (kLastPlayer - kFirstPlayer + 1) +
