@@ -281,3 +281,121 @@ TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
 
 }  // namespace
 }  // namespace wealth
+
+namespace wealth {
+namespace {
+
+// The running total's exact integer sums against the extended arithmetic,
+// term by term: ties at both roundings, cancellation, totals far above and
+// far below the term, counts beyond 2^24, tiny values near 2^-128.
+TEST(Valuation, TermsMatchTheExtendedArithmetic) {
+  std::mt19937_64 rng(5);
+  auto real = [&](int min_e, int max_e) {
+    SixByteReal r;
+    r.bytes[0] = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(min_e, max_e)(rng));
+    for (int i = 1; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(rng());
+    // Short significands make exact ties likely.
+    if (rng() % 2) r.bytes[1] = r.bytes[2] = r.bytes[3] = 0;
+    return r;
+  };
+  std::uniform_int_distribution<int> any_count(-(1 << 25), 1 << 25);
+  std::uniform_int_distribution<int> small_count(-40, 40);
+  int checked = 0;
+  for (int i = 0; i < 200000; ++i) {
+    int low_e = i % 3 == 0 ? 1 : 100, high_e = i % 3 == 0 ? 60 : 200;
+    SixByteReal start = rng() % 8 == 0 ? SixByteReal{} : real(low_e, high_e);
+    SixByteReal weight = real(low_e, high_e);
+    Extended sum;
+    SixByteReal expected;
+    RunningTotal total = FromSixByte(start);
+    WeightTerm w{FromSixByte(weight), Decode(weight)};
+    if (i % 2 == 0) {
+      std::int32_t count = i % 4 == 0 ? small_count(rng) : any_count(rng);
+      sum = Add(Decode(start), Multiply(Decode(weight), ExtendedFromInt(count)));
+      if (!TryEncode(sum, &expected)) continue;  // 205: covered end to end
+      AddCountTerm(&total, w, count, Step::kPlayerTotal);
+    } else {
+      SixByteReal amount = real(low_e, high_e);
+      sum = Add(Decode(start), Multiply(Decode(weight), Decode(amount)));
+      if (!TryEncode(sum, &expected)) continue;
+      AddAmountTerm(&total, w, amount, Step::kPlayerTotal);
+    }
+    ASSERT_EQ(ToSixByte(total), expected) << "case " << i;
+    ++checked;
+  }
+  EXPECT_GT(checked, 150000);
+}
+
+SixByteReal Six(std::initializer_list<int> bytes) {
+  SixByteReal r;
+  int i = 0;
+  for (int b : bytes) r.bytes[i++] = static_cast<std::uint8_t>(b);
+  return r;
+}
+
+// A value of exponent byte e and 40-bit significand (top bit set).
+SixByteReal WithSignificand(int e, std::uint64_t significand) {
+  std::uint64_t fraction = significand - (std::uint64_t{1} << 39);
+  return Six({e, static_cast<int>(fraction & 0xFF),
+              static_cast<int>((fraction >> 8) & 0xFF),
+              static_cast<int>((fraction >> 16) & 0xFF),
+              static_cast<int>((fraction >> 24) & 0xFF),
+              static_cast<int>((fraction >> 32) & 0x7F)});
+}
+
+TEST(Valuation, TermsAtTheEdgesMatchTheExtendedArithmetic) {
+  const SixByteReal one = Six({0x81, 0, 0, 0, 0, 0});
+  // 13367 x 164511353 = 2^41 - 1: a product of 41 ones, exact in extended
+  // precision, that the six-byte rounding carries to the next power of two.
+  const SixByteReal ones_a = WithSignificand(64, std::uint64_t{13367} << 26);
+  const SixByteReal ones_b = WithSignificand(65, std::uint64_t{164511353} << 12);
+  const SixByteReal ones_b_higher =
+      WithSignificand(66, std::uint64_t{164511353} << 12);
+  struct Case {
+    const char* what;
+    SixByteReal start, weight, amount;
+    std::int32_t count;  // used when amount is zero
+  } cases[] = {
+      {"2^40 + 1: a tie, away from zero", Six({0xA9, 0, 0, 0, 0, 0}), one, {}, 1},
+      {"2^41 + 1: lost", Six({0xAA, 0, 0, 0, 0, 0}), one, {}, 1},
+      {"cancels to zero", Six({0x83, 0, 0, 0, 0, 0x20}), one, {}, -5},
+      {"a leading bit below 2^-128 is zero even when it would round up", {},
+       ones_a, ones_b, 0},
+      {"one place higher it rounds up to the next exponent", {}, ones_a,
+       ones_b_higher, 0},
+      {"a total far above the term", Six({0xF0, 1, 2, 3, 4, 5}), one, {}, 3},
+      {"a term far above the total", Six({0x81, 1, 2, 3, 4, 5}),
+       Six({0xF0, 0, 0, 0, 0, 0}), {}, 7},
+      {"a count beyond 2^24", Six({0x90, 9, 9, 9, 9, 9}),
+       Six({0x85, 1, 0, 0, 0x80, 0x11}), {}, (1 << 24) + 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunningTotal total = FromSixByte(c.start);
+    WeightTerm w{FromSixByte(c.weight), Decode(c.weight)};
+    Extended product;
+    if (IsZero(c.amount)) {
+      product = Multiply(Decode(c.weight), ExtendedFromInt(c.count));
+      AddCountTerm(&total, w, c.count, Step::kPlayerTotal);
+    } else {
+      product = Multiply(Decode(c.weight), Decode(c.amount));
+      AddAmountTerm(&total, w, c.amount, Step::kPlayerTotal);
+    }
+    SixByteReal expected;
+    ASSERT_TRUE(TryEncode(Add(Decode(c.start), product), &expected));
+    EXPECT_EQ(ToSixByte(total), expected);
+  }
+}
+
+TEST(Valuation, TotalsTakenApartRoundTrip) {
+  std::mt19937_64 rng(9);
+  for (int i = 0; i < 1000; ++i) {
+    SixByteReal r;
+    for (auto& b : r.bytes) b = static_cast<std::uint8_t>(rng());
+    if (r.bytes[0] == 0) continue;
+    EXPECT_EQ(ToSixByte(FromSixByte(r)), r);
+  }
+}
+
+}  // namespace
+}  // namespace wealth
