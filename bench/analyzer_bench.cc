@@ -1,7 +1,9 @@
 // The analyzer on a full sample game (149 valued players, 50 corporations):
 //
 //  - InputCalls: how many read and seek calls wealthrank makes on its five
-//    input files, counted by a preloaded library (io_count_shim);
+//    input files, counted by tracing its system calls (syscall_counter), and
+//    beside it by a preloaded library (io_count_shim), which sees only
+//    dynamically linked builds;
 //  - SideBySide: whole-run wall time of wealthrank against `cat` of the same
 //    five files to /dev/null, and of a calibration program that only opens,
 //    reads and writes the same amounts; medians of many alternating runs,
@@ -9,7 +11,10 @@
 //
 //   analyzer_bench [--rounds=N] [benchmark flags]
 //
-// WEALTHRANK=path measures another build of the analyzer. The figures are
+// --rounds=N sets the number of rounds (301). WEALTHRANK=path measures
+// another build of the analyzer; WEALTH_BENCH_DIR=dir puts the game into dir
+// instead of /tmp (the file system matters: replacing the lists costs more
+// on some). The figures are
 // printed as benchmark counters and once more in a summary at the end.
 
 #include <benchmark/benchmark.h>
