@@ -31,7 +31,7 @@ void SayEntry(const ScoreEntry& entry) {
   TextOut* out = StandardOutputText();
   Write(out, entry.name.view());
   Write(out, " ");
-  WriteFixed(out, entry.value, kTotalWidth, 0);
+  WriteText(out, FormatTotal(entry.value).view(), kTotalWidth);
   WriteLineEnd(out);
 }
 

@@ -58,10 +58,72 @@ RunningTotal RoundSum(UInt128 magnitude, int low, bool negative, Step step) {
   return RunningTotal{significand, exponent_byte - 129 - 39, negative};
 }
 
+int BitLength64(std::uint64_t x) { return 64 - __builtin_clzll(x); }
+
+// The common case of RoundSum: a non-zero sum of at most 64 bits, which
+// the extended rounding leaves as it is.
+RunningTotal RoundSum64(std::uint64_t magnitude, int low, bool negative,
+                        Step step) {
+  int length = BitLength64(magnitude);
+  int exponent_byte = low + length - 1 + 129;
+  if (exponent_byte <= 0) return {};
+  std::uint64_t significand;
+  if (length > 40) {
+    int drop = length - 40;
+    significand = magnitude >> drop;
+    if (((magnitude >> (drop - 1)) & 1) != 0 && ++significand == 2 * kTop40) {
+      significand = kTop40;
+      ++exponent_byte;
+    }
+  } else {
+    significand = magnitude << (40 - length);
+  }
+  if (exponent_byte > 255) Fail(kNumberTooLarge, step);
+  return RunningTotal{significand, exponent_byte - 129 - 39, negative};
+}
+
+// total + magnitude x 2^low when both sides, stripped of their trailing
+// zero bits and lined up, fit 63 bits: the exact sum then fits 64. Weights
+// and counts are mostly short numbers, so this is the usual case.
+bool TryAdd64(RunningTotal* total, std::uint64_t magnitude, int low,
+              bool negative, Step step) {
+  int zeros = __builtin_ctzll(magnitude);
+  magnitude >>= zeros;
+  low += zeros;
+  if (total->significand == 0) {
+    *total = RoundSum64(magnitude, low, negative, step);
+    return true;
+  }
+  int total_zeros = __builtin_ctzll(total->significand);
+  std::uint64_t t = total->significand >> total_zeros;
+  int total_low = total->low + total_zeros;
+  int common = total_low < low ? total_low : low;
+  int total_shift = total_low - common, term_shift = low - common;
+  if (BitLength64(t) + total_shift > 63 ||
+      BitLength64(magnitude) + term_shift > 63) {
+    return false;
+  }
+  std::uint64_t a = t << total_shift, b = magnitude << term_shift;
+  if (total->negative == negative) {
+    *total = RoundSum64(a + b, common, negative, step);
+  } else if (a != b) {
+    *total = a > b ? RoundSum64(a - b, common, total->negative, step)
+                   : RoundSum64(b - a, common, negative, step);
+  } else {
+    *total = RunningTotal{};
+  }
+  return true;
+}
+
 // total + magnitude x 2^low, the term exact, or false when the two lie too
 // far apart for 128 bits.
 bool TryAdd(RunningTotal* total, UInt128 magnitude, int low, bool negative,
             Step step) {
+  if (magnitude >> 64 == 0 &&
+      TryAdd64(total, static_cast<std::uint64_t>(magnitude), low, negative,
+               step)) {
+    return true;
+  }
   if (total->significand == 0) {
     *total = RoundSum(magnitude, low, negative, step);
     return true;

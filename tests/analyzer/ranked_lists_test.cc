@@ -1,0 +1,48 @@
+#include "analyzer/ranked_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace wealth {
+namespace {
+
+// The direct formatting of totals against the general fixed-point output,
+// on values of every size, whole and fractional, and near the halves where
+// the cut to 18 digits decides.
+TEST(RankedLists, TotalsFormatAsTheFixedPointOutputDoes) {
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<int> exponent(90, 200);
+  for (int i = 0; i < 300000; ++i) {
+    SixByteReal v;
+    v.bytes[0] = static_cast<std::uint8_t>(exponent(rng));
+    for (int b = 1; b < 6; ++b) v.bytes[b] = static_cast<std::uint8_t>(rng());
+    switch (i % 4) {
+      case 0:  // short fractions: exact halves and quarters
+        v.bytes[1] = v.bytes[2] = v.bytes[3] = 0;
+        break;
+      case 1: {  // x.5 - 2^-n and x.5 + 2^-n, just around a half
+        int whole = static_cast<int>(rng() % 100000);
+        double d = whole + 0.5 + ((rng() & 1) ? 1 : -1) *
+                                      std::ldexp(1.0, -static_cast<int>(20 + rng() % 19));
+        int e;
+        double m = std::frexp(d, &e);
+        auto sig = static_cast<std::uint64_t>(std::ldexp(m, 40));
+        std::uint64_t f = sig - (std::uint64_t{1} << 39);
+        v.bytes[0] = static_cast<std::uint8_t>(e + 128);
+        for (int b = 0; b < 4; ++b) v.bytes[1 + b] = static_cast<std::uint8_t>(f >> (8 * b));
+        v.bytes[5] = static_cast<std::uint8_t>((f >> 32) & 0x7F) | (rng() & 0x80);
+        break;
+      }
+      default:
+        break;
+    }
+    ASSERT_EQ(FormatTotal(v).view(), FormatFixed(v, 0).view()) << i;
+  }
+  SixByteReal zero;
+  EXPECT_EQ(FormatTotal(zero).view(), "0");
+}
+
+}  // namespace
+}  // namespace wealth
