@@ -28,11 +28,11 @@ void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
 
 // The subject's name, one space and its total.
 void SayEntry(const ScoreEntry& entry) {
-  TextOut* out = StandardOutputText();
-  Write(out, entry.name.view());
-  Write(out, " ");
-  WriteText(out, FormatTotal(entry.value).view(), kTotalWidth);
-  WriteLineEnd(out);
+  LineText line;
+  Append(&line, entry.name.view());
+  Append(&line, " ");
+  AppendField(&line, FormatTotal(entry.value).view(), kTotalWidth);
+  WriteLine(StandardOutputText(), line.view());
 }
 
 void SayBanner() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace wealth {
 namespace {
@@ -68,6 +69,10 @@ constexpr std::string_view kCorpHeading =
 constexpr std::string_view kRule =
     "===============================================================";
 
+// The lists are never in line mode, so a whole line, its end included,
+// can go in one write.
+constexpr std::string_view kLineEnd = "\r\n";
+
 constexpr int kNumberWidth = 3;
 constexpr int kPlainNameWidth = 40;
 // The colour name field counts the space and the green sequence in front of
@@ -86,25 +91,28 @@ void FormatValues(const ScoreTable& table, ValueTexts* texts) {
 
 void WriteColourEntry(TextOut* out, const ScoreEntry& entry,
                       const NumberText& value) {
-  Write(out, kNumberColour);
-  WriteWhole(out, entry.number, kNumberWidth);
-  std::array<char, 1 + kNameColour.size() + kNameLength> field;
-  std::size_t n = 0;
-  field[n++] = ' ';
-  for (char c : kNameColour) field[n++] = c;
-  for (char c : entry.name.view()) field[n++] = c;
-  WriteText(out, std::string_view(field.data(), n), kColourNameWidth);
-  Write(out, kValueColour);
-  WriteText(out, value.view(), kValueWidth);
-  WriteLineEnd(out);
+  LineText line;
+  Append(&line, kNumberColour);
+  AppendField(&line, FormatWhole(entry.number).view(), kNumberWidth);
+  LineText name;
+  Append(&name, " ");
+  Append(&name, kNameColour);
+  Append(&name, entry.name.view());
+  AppendField(&line, name.view(), kColourNameWidth);
+  Append(&line, kValueColour);
+  AppendField(&line, value.view(), kValueWidth);
+  Append(&line, kLineEnd);
+  Write(out, line.view());
 }
 
 void WritePlainEntry(TextOut* out, const ScoreEntry& entry,
                      const NumberText& value) {
-  WriteWhole(out, entry.number, kNumberWidth);
-  WriteText(out, entry.name.view(), kPlainNameWidth);
-  WriteText(out, value.view(), kValueWidth);
-  WriteLineEnd(out);
+  LineText line;
+  AppendField(&line, FormatWhole(entry.number).view(), kNumberWidth);
+  AppendField(&line, entry.name.view(), kPlainNameWidth);
+  AppendField(&line, value.view(), kValueWidth);
+  Append(&line, kLineEnd);
+  Write(out, line.view());
 }
 
 void WriteEntries(const ScoreTable& table, const ValueTexts& values,
@@ -139,6 +147,23 @@ void WriteColourRule(TextOut* out) {
 }
 
 }  // namespace
+
+void Append(LineText* line, std::string_view text) {
+  std::size_t room = line->chars.size() - line->length;
+  std::size_t n = text.size() < room ? text.size() : room;
+  std::memcpy(line->chars.data() + line->length, text.data(), n);
+  line->length += n;
+}
+
+void AppendField(LineText* line, std::string_view text, int width) {
+  std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+  std::size_t pad = text.size() < w ? w - text.size() : 0;
+  std::size_t room = line->chars.size() - line->length;
+  if (pad > room) pad = room;
+  std::memset(line->chars.data() + line->length, ' ', pad);
+  line->length += pad;
+  Append(line, text);
+}
 
 NumberText FormatTotal(SixByteReal total) {
   if (IsZero(total)) return FormatFixed(total, 0);

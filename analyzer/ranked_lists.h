@@ -6,6 +6,8 @@
 #ifndef WEALTH_ANALYZER_RANKED_LISTS_H_
 #define WEALTH_ANALYZER_RANKED_LISTS_H_
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "analyzer/score_table.h"
@@ -22,6 +24,20 @@ struct RankedLists {
   TextOut colour;
   TextOut plain;
 };
+
+// One line of text built in place, so that it reaches its stream in one
+// write. The longest line built, a colour list entry with a 41-character
+// name and a total in the exponent form, has 105 bytes.
+struct LineText {
+  std::array<char, 128> chars{};
+  std::size_t length = 0;
+  std::string_view view() const { return {chars.data(), length}; }
+};
+
+void Append(LineText* line, std::string_view text);
+// `text` as a field of `width`: right-aligned, padded with spaces on the
+// left, never cut.
+void AppendField(LineText* line, std::string_view text, int width);
 
 // A total as the console and the lists show it: FormatFixed(total, 0). The
 // usual totals, below 2^59 and so of at most 18 digits, are formatted

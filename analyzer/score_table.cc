@@ -1,5 +1,7 @@
 #include "analyzer/score_table.h"
 
+#include <algorithm>
+
 namespace wealth {
 
 void Clear(ScoreTable* table) { table->count = 0; }
@@ -29,24 +31,23 @@ std::int64_t OrderKey(SixByteReal value) {
 }  // namespace
 
 void Sort(ScoreTable* table) {
-  // Insertion sort: an entry moves up only past entries of a strictly
-  // smaller value, so equal values keep their order. This is the order an
-  // exchange sort that swaps only on "less than" gives, in fewer steps.
-  auto& e = table->entries;
-  std::array<std::int64_t, kScoreCapacity> keys;
-  for (int i = 0; i < table->count; ++i) keys[i] = OrderKey(e[i].value);
-  for (int i = 1; i < table->count; ++i) {
-    ScoreEntry moving = e[i];
-    std::int64_t key = keys[i];
-    int j = i;
-    while (j > 0 && keys[j - 1] < key) {
-      e[j] = e[j - 1];
-      keys[j] = keys[j - 1];
-      --j;
-    }
-    e[j] = moving;
-    keys[j] = key;
+  // Each entry gets one integer that orders like its value and, among
+  // equal values, puts the earlier entry first; sorting those descending
+  // gives the stable order an exchange sort that swaps only on "less than"
+  // gives. The keys differ by at least 256 when the values differ.
+  int count = table->count;
+  std::array<std::int64_t, kScoreCapacity> order;
+  for (int i = 0; i < count; ++i) {
+    order[i] = OrderKey(table->entries[i].value) * 256 + (255 - i);
   }
+  std::sort(order.begin(), order.begin() + count,
+            [](std::int64_t a, std::int64_t b) { return a > b; });
+  std::array<ScoreEntry, kScoreCapacity> sorted;
+  for (int i = 0; i < count; ++i) {
+    int from = 255 - static_cast<int>(static_cast<std::uint64_t>(order[i]) & 0xFF);
+    sorted[i] = table->entries[from];
+  }
+  for (int i = 0; i < count; ++i) table->entries[i] = sorted[i];
 }
 
 }  // namespace wealth

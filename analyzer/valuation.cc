@@ -85,7 +85,7 @@ RunningTotal RoundSum64(std::uint64_t magnitude, int low, bool negative,
 // total + magnitude x 2^low when both sides, stripped of their trailing
 // zero bits and lined up, fit 63 bits: the exact sum then fits 64. Weights
 // and counts are mostly short numbers, so this is the usual case.
-bool TryAdd64(RunningTotal* total, std::uint64_t magnitude, int low,
+inline bool TryAdd64(RunningTotal* total, std::uint64_t magnitude, int low,
               bool negative, Step step) {
   int zeros = __builtin_ctzll(magnitude);
   magnitude >>= zeros;
@@ -116,14 +116,9 @@ bool TryAdd64(RunningTotal* total, std::uint64_t magnitude, int low,
 }
 
 // total + magnitude x 2^low, the term exact, or false when the two lie too
-// far apart for 128 bits.
-bool TryAdd(RunningTotal* total, UInt128 magnitude, int low, bool negative,
-            Step step) {
-  if (magnitude >> 64 == 0 &&
-      TryAdd64(total, static_cast<std::uint64_t>(magnitude), low, negative,
-               step)) {
-    return true;
-  }
+// far apart for 128 bits. (TryAdd64 takes the usual terms first.)
+[[gnu::noinline]] bool TryAdd(RunningTotal* total, UInt128 magnitude, int low,
+                              bool negative, Step step) {
   if (total->significand == 0) {
     *total = RoundSum(magnitude, low, negative, step);
     return true;
@@ -145,7 +140,8 @@ bool TryAdd(RunningTotal* total, UInt128 magnitude, int low, bool negative,
 }
 
 // The general way, through the extended arithmetic, for terms of any size.
-void AddExtended(RunningTotal* total, const Extended& product, Step step) {
+[[gnu::noinline]] void AddExtended(RunningTotal* total, const Extended& product,
+                                   Step step) {
   SixByteReal sum = Encode(Add(Decode(ToSixByte(*total)), product), step);
   *total = FromSixByte(sum);
 }
@@ -153,6 +149,21 @@ void AddExtended(RunningTotal* total, const Extended& product, Step step) {
 std::uint32_t Magnitude(std::int32_t count) {
   return count < 0 ? 0u - static_cast<std::uint32_t>(count)
                    : static_cast<std::uint32_t>(count);
+}
+
+// The count terms that do not fit 64 bits, kept out of line so that the
+// usual path stays short.
+[[gnu::noinline]] void AddCountTermSlowly(RunningTotal* total,
+                                          const WeightTerm& weight,
+                                          std::int32_t count, Step step) {
+  std::uint32_t n = Magnitude(count);
+  bool negative = weight.value.negative != (count < 0);
+  if (n < (1u << 24) &&
+      TryAdd(total, weight.value.significand * n, weight.value.low, negative,
+             step)) {
+    return;
+  }
+  AddExtended(total, Multiply(weight.decoded, ExtendedFromInt(count)), step);
 }
 
 // The index is a counting sort: the shares of slot s are first counted in
@@ -298,15 +309,14 @@ void AddCountTerm(RunningTotal* total, const WeightTerm& weight,
   // total, decoded exactly, encodes back to itself.
   if (weight.value.significand == 0 || count == 0) return;
   std::uint32_t n = Magnitude(count);
-  bool negative = weight.value.negative != (count < 0);
   // Below 2^24 the product has at most 64 bits: the extended product is
   // exact.
   if (n < (1u << 24) &&
-      TryAdd(total, static_cast<UInt128>(weight.value.significand) * n,
-             weight.value.low, negative, step)) {
+      TryAdd64(total, weight.value.significand * n, weight.value.low,
+               weight.value.negative != (count < 0), step)) {
     return;
   }
-  AddExtended(total, Multiply(weight.decoded, ExtendedFromInt(count)), step);
+  AddCountTermSlowly(total, weight, count, step);
 }
 
 void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
@@ -327,6 +337,11 @@ void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
     low += drop;
   }
   bool negative = weight.value.negative != x.negative;
+  if (product >> 64 == 0 &&
+      TryAdd64(total, static_cast<std::uint64_t>(product), low, negative,
+               step)) {
+    return;
+  }
   if (TryAdd(total, product, low, negative, step)) return;
   AddExtended(total, Multiply(weight.decoded, Decode(amount)), step);
 }
