@@ -24,19 +24,28 @@ Name NameAt(const std::uint8_t* record) {
   return name;
 }
 
-// Reads up to `size` bytes at offset 0 and returns how many whole records of
-// `record_size` they hold. A read error counts as an empty file, so the
-// first record the run asks for is the one that fails.
-int LoadRecords(platform::FileHandle file, std::uint8_t* buffer,
-                std::size_t size, std::size_t record_size) {
-  long long n = platform::ReadAt(file, 0, buffer, size);
-  if (n <= 0) return 0;
-  return static_cast<int>(static_cast<std::size_t>(n) / record_size);
-}
+// Every file is read through this one buffer, which holds a whole number
+// of records of every size: 32 KiB rounded down per file.
+std::array<std::uint8_t, 32768> g_read_buffer;
 
-const std::uint8_t* RecordIn(const std::uint8_t* bytes, std::size_t size,
-                             int number) {
-  return bytes + static_cast<std::size_t>(number) * size;
+using TakeRecords = void (*)(GameFiles*, int, const std::uint8_t*, std::size_t);
+
+// Reads records first ... last (or to the end of the file) and hands them to
+// `take`. A read error ends the file there, so the first record the run asks
+// for beyond it is the one that fails.
+void LoadRecords(platform::FileHandle file, std::size_t record_size,
+                 int first, int last, GameFiles* files, TakeRecords take) {
+  std::size_t per_read = g_read_buffer.size() / record_size;
+  for (int n = first; n <= last;) {
+    std::size_t want = static_cast<std::size_t>(last - n + 1);
+    if (want > per_read) want = per_read;
+    long long got = platform::ReadAt(file, static_cast<std::uint64_t>(n) * record_size,
+                                     g_read_buffer.data(), want * record_size);
+    std::size_t records = got > 0 ? static_cast<std::size_t>(got) / record_size : 0;
+    if (records > 0) take(files, n, g_read_buffer.data(), records * record_size);
+    if (records < want) return;
+    n += static_cast<int>(records);
+  }
 }
 
 void CloseInput(platform::FileHandle* file, Step step) {
@@ -125,15 +134,69 @@ bool OpenGameFiles(GameFiles* files) {
   return data && ship && corp && bank;
 }
 
+void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
+                     std::size_t size) {
+  int count = static_cast<int>(size / kDataRecordSize);
+  for (int i = 0; i < count; ++i) {
+    int n = first + i;
+    const std::uint8_t* record = bytes + i * kDataRecordSize;
+    if (n >= kFirstPlayer && n <= kLastPlayer) {
+      files->players[n] = DecodePlayer(record);
+    }
+    if (n >= 1 && n <= kDeploymentCount) {
+      files->deployments[n] = DecodeDeployment(record);
+    }
+    if (n > kColonyBase && n <= kLastDataRecord) {
+      files->colonies[n - kColonyBase] = DecodeColony(record);
+    }
+  }
+  files->data_records = first + count;
+}
+
+void TakeShipRecords(GameFiles* files, int first, const std::uint8_t* bytes,
+                     std::size_t size) {
+  int count = static_cast<int>(size / kShipRecordSize);
+  for (int i = 0; i < count && first + i <= kLastShipRecord; ++i) {
+    files->ships[first + i] = DecodeShip(bytes + i * kShipRecordSize);
+  }
+  files->ship_records = first + count;
+}
+
+void TakeCorpRecords(GameFiles* files, int first, const std::uint8_t* bytes,
+                     std::size_t size) {
+  int count = static_cast<int>(size / kCorpRecordSize);
+  for (int i = 0; i < count && first + i <= kLastCorpRecord; ++i) {
+    files->corps[first + i] = DecodeCorp(bytes + i * kCorpRecordSize);
+  }
+  files->corp_records = first + count;
+}
+
+void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
+                     std::size_t size) {
+  int count = static_cast<int>(size / kBankRecordSize);
+  for (int i = 0; i < count && first + i <= kLastBankRecord; ++i) {
+    files->banks[first + i] = RealAt(bytes + i * kBankRecordSize, 0);
+  }
+  files->bank_records = first + count;
+}
+
 void LoadGameRecords(GameFiles* files) {
-  files->data_records = LoadRecords(files->data, files->data_bytes.data(),
-                                    files->data_bytes.size(), kDataRecordSize);
-  files->ship_records = LoadRecords(files->ship, files->ship_bytes.data(),
-                                    files->ship_bytes.size(), kShipRecordSize);
-  files->corp_records = LoadRecords(files->corp, files->corp_bytes.data(),
-                                    files->corp_bytes.size(), kCorpRecordSize);
-  files->bank_records = LoadRecords(files->bank, files->bank_bytes.data(),
-                                    files->bank_bytes.size(), kBankRecordSize);
+  files->data_records = 0;
+  LoadRecords(files->data, kDataRecordSize, 0, kDeploymentCount, files,
+              TakeDataRecords);
+  if (files->data_records > kDeploymentCount) {
+    LoadRecords(files->data, kDataRecordSize, kColonyBase + 1, kLastDataRecord,
+                files, TakeDataRecords);
+  }
+  files->ship_records = 0;
+  LoadRecords(files->ship, kShipRecordSize, 0, kLastShipRecord, files,
+              TakeShipRecords);
+  files->corp_records = 0;
+  LoadRecords(files->corp, kCorpRecordSize, 0, kLastCorpRecord, files,
+              TakeCorpRecords);
+  files->bank_records = 0;
+  LoadRecords(files->bank, kBankRecordSize, 0, kLastBankRecord, files,
+              TakeBankRecords);
 }
 
 bool HoldsAllDeployments(const GameFiles& files) {
@@ -146,38 +209,36 @@ bool HoldsAllColonies(const GameFiles& files) {
 
 PlayerRecord ReadPlayer(const GameFiles& files, int player) {
   if (player >= files.data_records) Fail(kReadFailure, Step::kPlayerRead);
-  return DecodePlayer(
-      RecordIn(files.data_bytes.data(), kDataRecordSize, player));
+  return files.players[player];
 }
 
 ShipRecord ReadShip(const GameFiles& files, int player) {
   if (player >= files.ship_records) Fail(kReadFailure, Step::kShipRead);
-  return DecodeShip(RecordIn(files.ship_bytes.data(), kShipRecordSize, player));
+  return files.ships[player];
 }
 
 SixByteReal ReadBank(const GameFiles& files, int player) {
   if (player >= files.bank_records) Fail(kReadFailure, Step::kBankRead);
-  return RealAt(RecordIn(files.bank_bytes.data(), kBankRecordSize, player), 0);
+  return files.banks[player];
 }
 
 CorpRecord ReadCorp(const GameFiles& files, int corp) {
   if (corp >= files.corp_records) Fail(kReadFailure, Step::kCorpRead);
-  return DecodeCorp(RecordIn(files.corp_bytes.data(), kCorpRecordSize, corp));
+  return files.corps[corp];
 }
 
 DeploymentRecord ReadDeployment(const GameFiles& files, int deployment) {
   if (deployment >= files.data_records) {
     Fail(kReadFailure, Step::kDeploymentRead);
   }
-  return DecodeDeployment(
-      RecordIn(files.data_bytes.data(), kDataRecordSize, deployment));
+  return files.deployments[deployment];
 }
 
 ColonyRecord ReadColony(const GameFiles& files, int colony) {
-  int record = kColonyBase + colony;
-  if (record >= files.data_records) Fail(kReadFailure, Step::kColonyRead);
-  return DecodeColony(
-      RecordIn(files.data_bytes.data(), kDataRecordSize, record));
+  if (kColonyBase + colony >= files.data_records) {
+    Fail(kReadFailure, Step::kColonyRead);
+  }
+  return files.colonies[colony];
 }
 
 void CloseGameFiles(GameFiles* files) {

@@ -13,11 +13,12 @@
 //   QZCORP.DAT    110-byte records, the name of corporation c (1-50)
 //   GALABANK.DAT  6-byte records, the bank balance of player p
 //
-// All the records the analyzer can ever use are read once, in one read per
-// file, into fixed buffers; the record readers then take them from memory.
-// A record that the files do not hold whole stops the run with code 100 at
-// the reader's step, exactly where reading it from the file would have
-// failed.
+// All the records the analyzer can ever use are read once, in a few large
+// reads through one buffer, and kept decoded in fixed tables; the record
+// readers then take them from memory. (Records 1001 to 1550 of QZDATA.DAT
+// are never used and never read.) A record that the files do not hold whole
+// stops the run with code 100 at the reader's step, exactly where reading it
+// from the file would have failed.
 
 #ifndef WEALTH_ANALYZER_GAME_FILES_H_
 #define WEALTH_ANALYZER_GAME_FILES_H_
@@ -151,22 +152,37 @@ bool PassesCorpTest(const CorpRecord& corp);
 // The colony belongs to `owner` and is present.
 bool PassesColonyTest(const ColonyRecord& colony, std::int16_t owner);
 
-// The four game files, open, with every record the analyzer uses.
+// The four game files, open, with every record the analyzer uses, decoded.
 struct GameFiles {
   platform::FileHandle data, ship, corp, bank;
-  // Whole records held, counted from record 0.
+  // Whole records held, counted from record 0. A QZDATA.DAT that ends
+  // among the unused records 1001 ... 1550 counts as holding 1001.
   int data_records = 0, ship_records = 0, corp_records = 0, bank_records = 0;
-  std::array<std::uint8_t, (kLastDataRecord + 1) * kDataRecordSize> data_bytes;
-  std::array<std::uint8_t, (kLastShipRecord + 1) * kShipRecordSize> ship_bytes;
-  std::array<std::uint8_t, (kLastCorpRecord + 1) * kCorpRecordSize> corp_bytes;
-  std::array<std::uint8_t, (kLastBankRecord + 1) * kBankRecordSize> bank_bytes;
+  std::array<PlayerRecord, kLastPlayer + 1> players;  // 2 ... 150 used
+  std::array<DeploymentRecord, kDeploymentCount + 1> deployments;  // 1 ...
+  std::array<ColonyRecord, kColonyCount + 1> colonies;             // 1 ...
+  std::array<ShipRecord, kLastShipRecord + 1> ships;
+  std::array<SixByteReal, kLastBankRecord + 1> banks;
+  std::array<CorpRecord, kLastCorpRecord + 1> corps;
 };
+
+// Decode whole records, the first of them record number `first`, from
+// `bytes` into the tables, and count them as held. The loader feeds each
+// file through here in order; tests feed whole images.
+void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
+                     std::size_t size);
+void TakeShipRecords(GameFiles* files, int first, const std::uint8_t* bytes,
+                     std::size_t size);
+void TakeCorpRecords(GameFiles* files, int first, const std::uint8_t* bytes,
+                     std::size_t size);
+void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
+                     std::size_t size);
 
 // Opens the four files with read and write access, every one attempted.
 // Returns false when any of them cannot be opened.
 bool OpenGameFiles(GameFiles* files);
 
-// Reads, in one read per file, every record the analyzer may use.
+// Reads every record the analyzer may use, in a few large reads per file.
 void LoadGameRecords(GameFiles* files);
 
 // Whether the deployment records 1 ... 1000, or the colony records, are all

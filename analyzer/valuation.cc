@@ -180,17 +180,17 @@ void IndexDeployments(const GameFiles& files, Holdings* h) {
   h->all_deployments = HoldsAllDeployments(files);
   h->deployment_start.fill(0);
   for (int j = 1; j <= held; ++j) {
-    h->deployments[j] = ReadDeployment(files, j);
-    int mines = OwnerSlot(h->deployments[j].mine_owner);
-    int fighters = OwnerSlot(h->deployments[j].fighter_owner);
+    const DeploymentRecord& d = files.deployments[j];
+    int mines = OwnerSlot(d.mine_owner);
+    int fighters = OwnerSlot(d.fighter_owner);
     if (mines >= 0) ++h->deployment_start[mines + 1];
     if (fighters >= 0) ++h->deployment_start[fighters + 1];
   }
   PrefixSums(&h->deployment_start);
   std::array<std::uint16_t, kOwnerSlots + 1> next = h->deployment_start;
   for (int j = 1; j <= held; ++j) {
-    int mines = OwnerSlot(h->deployments[j].mine_owner);
-    int fighters = OwnerSlot(h->deployments[j].fighter_owner);
+    int mines = OwnerSlot(files.deployments[j].mine_owner);
+    int fighters = OwnerSlot(files.deployments[j].fighter_owner);
     // The mines of a record come before its fighters.
     if (mines >= 0) h->deployment_shares[next[mines]++] = 2 * j;
     if (fighters >= 0) h->deployment_shares[next[fighters]++] = 2 * j + 1;
@@ -204,15 +204,15 @@ void IndexColonies(const GameFiles& files, Holdings* h) {
   h->all_colonies = HoldsAllColonies(files);
   h->colony_start.fill(0);
   for (int k = 1; k <= held; ++k) {
-    h->colonies[k] = ReadColony(files, k);
-    int slot = OwnerSlot(h->colonies[k].owner);
-    if (slot >= 0 && h->colonies[k].presence > 0) ++h->colony_start[slot + 1];
+    const ColonyRecord& c = files.colonies[k];
+    int slot = OwnerSlot(c.owner);
+    if (slot >= 0 && c.presence > 0) ++h->colony_start[slot + 1];
   }
   PrefixSums(&h->colony_start);
   std::array<std::uint16_t, kOwnerSlots + 1> next = h->colony_start;
   for (int k = 1; k <= held; ++k) {
-    int slot = OwnerSlot(h->colonies[k].owner);
-    if (slot >= 0 && h->colonies[k].presence > 0) {
+    int slot = OwnerSlot(files.colonies[k].owner);
+    if (slot >= 0 && files.colonies[k].presence > 0) {
       h->colony_shares[next[slot]++] = static_cast<std::uint8_t>(k);
     }
   }
@@ -264,11 +264,12 @@ void AddOwnerScans(const Weights& w, const Holdings& h, std::int16_t owner,
   for (int i = h.deployment_start[slot]; i < h.deployment_start[slot + 1];
        ++i) {
     int share = h.deployment_shares[i];
-    AddDeployment(w, h.deployments[share / 2], share % 2 == 0, total, step);
+    AddDeployment(w, h.files->deployments[share / 2], share % 2 == 0, total,
+                  step);
   }
   if (!h.all_deployments) Fail(kReadFailure, Step::kDeploymentRead);
   for (int i = h.colony_start[slot]; i < h.colony_start[slot + 1]; ++i) {
-    AddColony(w, h.colonies[h.colony_shares[i]], total, step);
+    AddColony(w, h.files->colonies[h.colony_shares[i]], total, step);
   }
   if (!h.all_colonies) Fail(kReadFailure, Step::kColonyRead);
 }
@@ -358,6 +359,7 @@ int OwnerSlot(std::int16_t owner) {
 }
 
 void IndexHoldings(const GameFiles& files, Holdings* holdings) {
+  holdings->files = &files;
   IndexDeployments(files, holdings);
   IndexColonies(files, holdings);
 }

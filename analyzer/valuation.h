@@ -91,10 +91,9 @@ int OwnerSlot(std::int16_t owner);
 // The deployment and colony records, decoded, with each owner's share listed
 // in record order.
 struct Holdings {
-  bool all_deployments = false;  // records 1 ... 1000 all held
-  bool all_colonies = false;     // records 1551 ... 1700 all held
-  std::array<DeploymentRecord, kDeploymentCount + 1> deployments{};
-  std::array<ColonyRecord, kColonyCount + 1> colonies{};
+  const GameFiles* files = nullptr;  // the records indexed
+  bool all_deployments = false;      // records 1 ... 1000 all held
+  bool all_colonies = false;         // records 1551 ... 1700 all held
 
   // The deployment share of slot s is deployment_shares[deployment_start[s]
   // ... deployment_start[s + 1] - 1]; each share is 2 j for the mines of
@@ -106,7 +105,8 @@ struct Holdings {
   std::array<std::uint8_t, kColonyCount> colony_shares{};
 };
 
-// Builds the index from the records the game files hold.
+// Builds the index from the records the game files hold; `files` must
+// outlive it.
 void IndexHoldings(const GameFiles& files, Holdings* holdings);
 
 // The total of player `player`.

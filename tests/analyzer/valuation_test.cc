@@ -6,30 +6,36 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace wealth {
 namespace {
 
-// A game held in memory, every record zero and present.
+// A game held in memory as the bytes of its files, every record zero and
+// present, and loaded into the record tables on demand.
 struct Game {
   std::unique_ptr<GameFiles> files = std::make_unique<GameFiles>();
   ValueSettings settings = DefaultSettings();
+  std::vector<std::uint8_t> data =
+      std::vector<std::uint8_t>((kLastDataRecord + 1) * kDataRecordSize);
+  std::vector<std::uint8_t> ship =
+      std::vector<std::uint8_t>((kLastShipRecord + 1) * kShipRecordSize);
+  std::vector<std::uint8_t> bank =
+      std::vector<std::uint8_t>((kLastBankRecord + 1) * kBankRecordSize);
 
-  Game() {
-    files->data_records = kLastDataRecord + 1;
-    files->ship_records = kLastShipRecord + 1;
-    files->bank_records = kLastBankRecord + 1;
-    files->corp_records = kLastCorpRecord + 1;
-  }
-  std::uint8_t* Data(int record) {
-    return files->data_bytes.data() + record * kDataRecordSize;
-  }
+  std::uint8_t* Data(int record) { return data.data() + record * kDataRecordSize; }
   void Set(int record, int offset, std::int16_t value) {
     Data(record)[offset] = static_cast<std::uint8_t>(value & 0xFF);
     Data(record)[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
   }
   void SetCredits(int record, SixByteReal value) {
     std::memcpy(Data(record) + 120, value.bytes.data(), 6);
+  }
+  const GameFiles& Loaded() {
+    TakeDataRecords(files.get(), 0, data.data(), data.size());
+    TakeShipRecords(files.get(), 0, ship.data(), ship.size());
+    TakeBankRecords(files.get(), 0, bank.data(), bank.size());
+    return *files;
   }
 };
 
@@ -41,14 +47,14 @@ SixByteReal Exactly(long long value) {
 
 SixByteReal CorpTotal(Game& game, int corp) {
   auto holdings = std::make_unique<Holdings>();
-  IndexHoldings(*game.files, holdings.get());
+  IndexHoldings(game.Loaded(), holdings.get());
   return ValueCorp(DecodeWeights(game.settings), *holdings, corp);
 }
 
 SixByteReal PlayerTotal(Game& game, int player) {
   auto holdings = std::make_unique<Holdings>();
-  IndexHoldings(*game.files, holdings.get());
-  const GameFiles& f = *game.files;
+  const GameFiles& f = game.Loaded();
+  IndexHoldings(f, holdings.get());
   return ValuePlayer(DecodeWeights(game.settings), *holdings, player,
                      ReadPlayer(f, player), ReadShip(f, player),
                      ReadBank(f, player));
@@ -165,7 +171,7 @@ long double SixByteRounding(long double v) {
 }
 
 struct Oracle {
-  const GameFiles& f;
+  Game& f;
   const ValueSettings& s;
   long double total = 0;
 
@@ -174,7 +180,7 @@ struct Oracle {
     long double product = W(item) * x;
     total = SixByteRounding(total + product);
   }
-  const std::uint8_t* Data(int n) { return f.data_bytes.data() + n * kDataRecordSize; }
+  const std::uint8_t* Data(int n) { return f.Data(n); }
   int I(const std::uint8_t* r, int at) { return Int16At(r, at); }
 
   void OwnerScans(int o) {
@@ -201,7 +207,7 @@ struct Oracle {
   }
   long double Player(int p) {
     const std::uint8_t* r = Data(p);
-    const std::uint8_t* ship = f.ship_bytes.data() + p * kShipRecordSize;
+    const std::uint8_t* ship = f.ship.data() + p * kShipRecordSize;
     Add(2, Value(r + 120));
     const int fields[][2] = {{3, 90}, {4, 94}, {5, 96}, {6, 98}, {7, 100},
                              {8, 102}, {11, 108}};
@@ -213,7 +219,7 @@ struct Oracle {
                                   {23, 105}, {24, 107}, {25, 109}, {26, 111},
                                   {27, 85}};
     for (const auto& field : ship_fields) Add(field[0], I(ship, field[1]));
-    Add(2, Value(f.bank_bytes.data() + p * kBankRecordSize));
+    Add(2, Value(f.bank.data() + p * kBankRecordSize));
     OwnerScans(p);
     return total;
   }
@@ -255,23 +261,23 @@ TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
       game.Set(n, kColonyOwner, owner());
       game.SetCredits(n, RandomReal(rng, -10, 30));
     }
-    for (auto& b : game.files->ship_bytes) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : game.ship) b = static_cast<std::uint8_t>(rng());
     for (int p = 0; p <= kLastPlayer; ++p) {
       SixByteReal bank = RandomReal(rng, 0, 30);
-      std::memcpy(game.files->bank_bytes.data() + p * 6, bank.bytes.data(), 6);
+      std::memcpy(game.bank.data() + p * 6, bank.bytes.data(), 6);
     }
     auto holdings = std::make_unique<Holdings>();
-    IndexHoldings(*game.files, holdings.get());
+    const GameFiles& f = game.Loaded();
+    IndexHoldings(f, holdings.get());
     Weights weights = DecodeWeights(game.settings);
-    const GameFiles& f = *game.files;
     for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
       SixByteReal total = ValuePlayer(weights, *holdings, p, ReadPlayer(f, p),
                                       ReadShip(f, p), ReadBank(f, p));
-      EXPECT_EQ(Value(total.bytes.data()), (Oracle{f, game.settings}.Player(p)))
+      EXPECT_EQ(Value(total.bytes.data()), (Oracle{game, game.settings}.Player(p)))
           << "player " << p;
     }
     for (int c = kFirstCorp; c <= kLastCorp; ++c) {
-      Oracle oracle{f, game.settings};
+      Oracle oracle{game, game.settings};
       oracle.OwnerScans(-(c + 10));
       EXPECT_EQ(Value(ValueCorp(weights, *holdings, c).bytes.data()), oracle.total)
           << "corporation " << c;
