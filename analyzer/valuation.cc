@@ -62,8 +62,8 @@ int BitLength64(std::uint64_t x) { return 64 - __builtin_clzll(x); }
 
 // The common case of RoundSum: a non-zero sum of at most 64 bits, which
 // the extended rounding leaves as it is.
-RunningTotal RoundSum64(std::uint64_t magnitude, int low, bool negative,
-                        Step step) {
+inline RunningTotal RoundSum64(std::uint64_t magnitude, int low, bool negative,
+                               Step step) {
   int length = BitLength64(magnitude);
   int exponent_byte = low + length - 1 + 129;
   if (exponent_byte <= 0) return {};
@@ -158,10 +158,12 @@ std::uint32_t Magnitude(std::int32_t count) {
                                           std::int32_t count, Step step) {
   std::uint32_t n = Magnitude(count);
   bool negative = weight.value.negative != (count < 0);
-  if (n < (1u << 24) &&
-      TryAdd(total, weight.value.significand * n, weight.value.low, negative,
-             step)) {
-    return;
+  if (n < (1u << 24)) {
+    std::uint64_t product = weight.value.significand * n;
+    if (TryAdd64(total, product, weight.value.low, negative, step) ||
+        TryAdd(total, product, weight.value.low, negative, step)) {
+      return;
+    }
   }
   AddExtended(total, Multiply(weight.decoded, ExtendedFromInt(count)), step);
 }
@@ -280,7 +282,7 @@ Weights DecodeWeights(const ValueSettings& settings) {
   Weights w;
   for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
     SixByteReal stored = WeightOf(settings, item);
-    w.of[item] = WeightTerm{FromSixByte(stored), Decode(stored)};
+    w.of[item] = MakeWeightTerm(stored);
   }
   return w;
 }
@@ -304,20 +306,67 @@ SixByteReal ToSixByte(const RunningTotal& total) {
   return r;
 }
 
+WeightTerm MakeWeightTerm(SixByteReal weight) {
+  WeightTerm w{FromSixByte(weight), Decode(weight), 0, 0};
+  if (w.value.significand != 0) {
+    int zeros = __builtin_ctzll(w.value.significand);
+    w.short_significand = w.value.significand >> zeros;
+    w.short_low = w.value.low + zeros;
+  }
+  return w;
+}
+
 void AddCountTerm(RunningTotal* total, const WeightTerm& weight,
                   std::int32_t count, Step step) {
   // A zero term leaves the total as it is: adding zero is exact, and the
   // total, decoded exactly, encodes back to itself.
-  if (weight.value.significand == 0 || count == 0) return;
+  if (weight.short_significand == 0 || count == 0) return;
   std::uint32_t n = Magnitude(count);
-  // Below 2^24 the product has at most 64 bits: the extended product is
-  // exact.
-  if (n < (1u << 24) &&
-      TryAdd64(total, weight.value.significand * n, weight.value.low,
-               weight.value.negative != (count < 0), step)) {
+  if (n >= (1u << 23)) {
+    AddCountTermSlowly(total, weight, count, step);
     return;
   }
-  AddCountTermSlowly(total, weight, count, step);
+  // The product is exact in 64 bits; without its trailing zeros it is
+  // usually short enough to line up with the total in 63 bits.
+  int zeros = __builtin_ctz(n);
+  std::uint64_t product = weight.short_significand * (n >> zeros);
+  int low = weight.short_low + zeros;
+  bool negative = weight.value.negative != (count < 0);
+  std::uint64_t t = total->significand;
+  if (t == 0) {
+    *total = RoundSum64(product, low, negative, step);
+    return;
+  }
+  std::uint64_t a, b;
+  int common;
+  int shift = total->low - low;
+  if (shift >= 0) {
+    if (shift > 23 || (product >> 63) != 0) {
+      AddCountTermSlowly(total, weight, count, step);
+      return;
+    }
+    a = t << shift;
+    b = product;
+    common = low;
+  } else {
+    shift = -shift;
+    if (shift > 63 || (product >> (63 - shift)) != 0) {
+      AddCountTermSlowly(total, weight, count, step);
+      return;
+    }
+    a = t;
+    b = product << shift;
+    common = total->low;
+  }
+  if (total->negative == negative) {
+    *total = RoundSum64(a + b, common, negative, step);
+  } else if (a > b) {
+    *total = RoundSum64(a - b, common, total->negative, step);
+  } else if (b > a) {
+    *total = RoundSum64(b - a, common, negative, step);
+  } else {
+    *total = RunningTotal{};
+  }
 }
 
 void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,

@@ -56,7 +56,13 @@ SixByteReal ToSixByte(const RunningTotal& total);
 struct WeightTerm {
   RunningTotal value;
   Extended decoded;
+  // The significand without its trailing zero bits, and the power of two of
+  // its last bit: most weights are short numbers.
+  std::uint64_t short_significand = 0;
+  int short_low = 0;
 };
+
+WeightTerm MakeWeightTerm(SixByteReal weight);
 
 // The weights of items 2 ... 27, decoded once for the whole run and
 // indexed by item number.

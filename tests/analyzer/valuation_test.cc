@@ -314,7 +314,7 @@ TEST(Valuation, TermsMatchTheExtendedArithmetic) {
     Extended sum;
     SixByteReal expected;
     RunningTotal total = FromSixByte(start);
-    WeightTerm w{FromSixByte(weight), Decode(weight)};
+    WeightTerm w = MakeWeightTerm(weight);
     if (i % 2 == 0) {
       std::int32_t count = i % 4 == 0 ? small_count(rng) : any_count(rng);
       sum = Add(Decode(start), Multiply(Decode(weight), ExtendedFromInt(count)));
@@ -378,7 +378,7 @@ TEST(Valuation, TermsAtTheEdgesMatchTheExtendedArithmetic) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunningTotal total = FromSixByte(c.start);
-    WeightTerm w{FromSixByte(c.weight), Decode(c.weight)};
+    WeightTerm w = MakeWeightTerm(c.weight);
     Extended product;
     if (IsZero(c.amount)) {
       product = Multiply(Decode(c.weight), ExtendedFromInt(c.count));
