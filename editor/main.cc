@@ -12,7 +12,7 @@ int main() {
   if (!wealth::platform::OpenTerminal()) {
     std::fputs(
         "wealthedit: no terminal; the settings editor needs an interactive "
-        "console\n",
+        "console\r\n",
         stderr);
     return 1;
   }
