@@ -14,7 +14,7 @@
 namespace wealth {
 namespace {
 
-constexpr int kTotalWidth = 20;
+constexpr std::size_t kTotalWidth = 20;
 
 // The run's state lives in static storage: nothing is allocated, and the
 // record buffers cost nothing until they are filled.
@@ -29,9 +29,11 @@ void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
 // The subject's name, one space and its total.
 void SayEntry(const ScoreEntry& entry) {
   LineText line;
-  Append(&line, entry.name.view());
+  AppendBlock(&line, entry.name.chars, entry.name.length);
   Append(&line, " ");
-  AppendField(&line, FormatTotal(entry.value).view(), kTotalWidth);
+  NumberText total = FormatTotal(entry.value);
+  if (total.length < kTotalWidth) AppendSpaces(&line, kTotalWidth - total.length);
+  AppendBlock(&line, total.chars, total.length);
   WriteLine(StandardOutputText(), line.view());
 }
 

@@ -73,12 +73,11 @@ constexpr std::string_view kRule =
 // can go in one write.
 constexpr std::string_view kLineEnd = "\r\n";
 
-constexpr int kNumberWidth = 3;
-constexpr int kPlainNameWidth = 40;
+constexpr std::size_t kPlainNameWidth = 40;
 // The colour name field counts the space and the green sequence in front of
 // the name, so that on a terminal the name ends where the plain one does.
-constexpr int kColourNameWidth = 50;
-constexpr int kValueWidth = 20;
+constexpr std::size_t kColourNameWidth = 50;
+constexpr std::size_t kValueWidth = 20;
 
 // The values of a table as text, formatted once for both lists.
 using ValueTexts = std::array<NumberText, kScoreCapacity>;
@@ -89,18 +88,33 @@ void FormatValues(const ScoreTable& table, ValueTexts* texts) {
   }
 }
 
+// The entry number right-aligned in three columns (numbers are at most
+// 150).
+void AppendNumber(LineText* line, std::uint8_t number) {
+  char digits[3] = {' ', ' ', static_cast<char>('0' + number % 10)};
+  if (number >= 10) digits[1] = static_cast<char>('0' + number / 10 % 10);
+  if (number >= 100) digits[0] = static_cast<char>('0' + number / 100);
+  Append(line, std::string_view(digits, 3));
+}
+
+void AppendValue(LineText* line, const NumberText& value) {
+  if (value.length < kValueWidth) AppendSpaces(line, kValueWidth - value.length);
+  AppendBlock(line, value.chars, value.length);
+}
+
 void WriteColourEntry(TextOut* out, const ScoreEntry& entry,
                       const NumberText& value) {
   LineText line;
   Append(&line, kNumberColour);
-  AppendField(&line, FormatWhole(entry.number).view(), kNumberWidth);
-  LineText name;
-  Append(&name, " ");
-  Append(&name, kNameColour);
-  Append(&name, entry.name.view());
-  AppendField(&line, name.view(), kColourNameWidth);
+  AppendNumber(&line, entry.number);
+  // The name field counts the space and the green sequence before the name.
+  std::size_t field = 1 + kNameColour.size() + entry.name.length;
+  if (field < kColourNameWidth) AppendSpaces(&line, kColourNameWidth - field);
+  Append(&line, " ");
+  Append(&line, kNameColour);
+  AppendBlock(&line, entry.name.chars, entry.name.length);
   Append(&line, kValueColour);
-  AppendField(&line, value.view(), kValueWidth);
+  AppendValue(&line, value);
   Append(&line, kLineEnd);
   Write(out, line.view());
 }
@@ -108,9 +122,12 @@ void WriteColourEntry(TextOut* out, const ScoreEntry& entry,
 void WritePlainEntry(TextOut* out, const ScoreEntry& entry,
                      const NumberText& value) {
   LineText line;
-  AppendField(&line, FormatWhole(entry.number).view(), kNumberWidth);
-  AppendField(&line, entry.name.view(), kPlainNameWidth);
-  AppendField(&line, value.view(), kValueWidth);
+  AppendNumber(&line, entry.number);
+  if (entry.name.length < kPlainNameWidth) {
+    AppendSpaces(&line, kPlainNameWidth - entry.name.length);
+  }
+  AppendBlock(&line, entry.name.chars, entry.name.length);
+  AppendValue(&line, value);
   Append(&line, kLineEnd);
   Write(out, line.view());
 }
@@ -147,23 +164,6 @@ void WriteColourRule(TextOut* out) {
 }
 
 }  // namespace
-
-void Append(LineText* line, std::string_view text) {
-  std::size_t room = line->chars.size() - line->length;
-  std::size_t n = text.size() < room ? text.size() : room;
-  std::memcpy(line->chars.data() + line->length, text.data(), n);
-  line->length += n;
-}
-
-void AppendField(LineText* line, std::string_view text, int width) {
-  std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
-  std::size_t pad = text.size() < w ? w - text.size() : 0;
-  std::size_t room = line->chars.size() - line->length;
-  if (pad > room) pad = room;
-  std::memset(line->chars.data() + line->length, ' ', pad);
-  line->length += pad;
-  Append(line, text);
-}
 
 NumberText FormatTotal(SixByteReal total) {
   if (IsZero(total)) return FormatFixed(total, 0);

@@ -373,6 +373,14 @@ void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
                    SixByteReal amount, Step step) {
   if (weight.value.significand == 0 || IsZero(amount)) return;
   RunningTotal x = FromSixByte(amount);
+  bool negative = weight.value.negative != x.negative;
+  // A short weight (a credit weight of 1, say) makes a product of at most
+  // 64 bits: exact, as the extended product then is.
+  if (weight.short_significand >> 24 == 0 &&
+      TryAdd64(total, weight.short_significand * x.significand,
+               weight.short_low + x.low, negative, step)) {
+    return;
+  }
   // The extended product: 80 exact bits rounded to 64, ties to even.
   UInt128 product = static_cast<UInt128>(weight.value.significand) * x.significand;
   int low = weight.value.low + x.low;
@@ -386,7 +394,6 @@ void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
     if (rest > half || (rest == half && (kept & 1) != 0)) ++product;  // may be 2^64
     low += drop;
   }
-  bool negative = weight.value.negative != x.negative;
   if (product >> 64 == 0 &&
       TryAdd64(total, static_cast<std::uint64_t>(product), low, negative,
                step)) {
