@@ -168,12 +168,13 @@ void WriteColourRule(TextOut* out) {
 NumberText FormatTotal(SixByteReal total) {
   if (IsZero(total)) return FormatFixed(total, 0);
   int low = total.bytes[0] - 129 - 39;  // of the last significand bit
-  if (low > 19 || low < -39) return FormatFixed(total, 0);
+  if (low > 24 || low < -39) return FormatFixed(total, 0);
   std::uint64_t significand = SignificandOf(total);
   std::uint64_t whole;
   std::uint64_t fraction = 0;
   if (low >= 0) {
-    whole = significand << low;  // below 2^59 < 10^18
+    whole = significand << low;  // below 2^64
+    if (whole >= kPowersOfTen[18]) return FormatFixed(total, 0);
   } else {
     whole = significand >> -low;
     fraction = significand & ((std::uint64_t{1} << -low) - 1);

@@ -80,7 +80,7 @@ inline void AppendField(LineText* line, std::string_view text, int width) {
 }
 
 // A total as the console and the lists show it: FormatFixed(total, 0). The
-// usual totals, below 2^59 and so of at most 18 digits, are formatted
+// usual totals, below 10^18 and so of at most 18 digits, are formatted
 // directly from their bits: the integer part, and the fraction rounded
 // first to the digits that 18 significant ones leave it (ties to even),
 // then half away from zero to a whole number. Others go to FormatFixed.
