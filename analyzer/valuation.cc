@@ -289,8 +289,12 @@ Weights DecodeWeights(const ValueSettings& settings) {
 
 RunningTotal FromSixByte(SixByteReal value) {
   if (IsZero(value)) return {};
-  return RunningTotal{SignificandOf(value), value.bytes[0] - 129 - 39,
-                      IsNegative(value)};
+  const auto& b = value.bytes;
+  std::uint64_t fraction = std::uint64_t{b[1]} | std::uint64_t{b[2]} << 8 |
+                           std::uint64_t{b[3]} << 16 |
+                           std::uint64_t{b[4]} << 24 |
+                           std::uint64_t{b[5] & 0x7Fu} << 32;
+  return RunningTotal{kTop40 | fraction, b[0] - 129 - 39, (b[5] & 0x80) != 0};
 }
 
 SixByteReal ToSixByte(const RunningTotal& total) {
