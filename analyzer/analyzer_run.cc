@@ -32,7 +32,8 @@ void SayEntry(const ScoreEntry& entry) {
   AppendBlock(&line, entry.name.chars, entry.name.length);
   Append(&line, " ");
   NumberText total = FormatTotal(entry.value);
-  if (total.length < kTotalWidth) AppendSpaces(&line, kTotalWidth - total.length);
+  if (total.length < kTotalWidth)
+    AppendSpaces(&line, kTotalWidth - total.length);
   AppendBlock(&line, total.chars, total.length);
   WriteLine(StandardOutputText(), line.view());
 }

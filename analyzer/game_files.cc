@@ -19,8 +19,8 @@ SixByteReal RealAt(const std::uint8_t* record, std::size_t offset) {
 Name NameAt(const std::uint8_t* record) {
   std::size_t length = record[0] < kNameLength ? record[0] : kNameLength;
   Name name;
-  Assign(&name, std::string_view(reinterpret_cast<const char*>(record + 1),
-                                 length));
+  Assign(&name,
+         std::string_view(reinterpret_cast<const char*>(record + 1), length));
   return name;
 }
 
@@ -33,16 +33,19 @@ using TakeRecords = void (*)(GameFiles*, int, const std::uint8_t*, std::size_t);
 // Reads records first ... last (or to the end of the file) and hands them to
 // `take`. A read error ends the file there, so the first record the run asks
 // for beyond it is the one that fails.
-void LoadRecords(platform::FileHandle file, std::size_t record_size,
-                 int first, int last, GameFiles* files, TakeRecords take) {
+void LoadRecords(platform::FileHandle file, std::size_t record_size, int first,
+                 int last, GameFiles* files, TakeRecords take) {
   std::size_t per_read = g_read_buffer.size() / record_size;
   for (int n = first; n <= last;) {
     std::size_t want = static_cast<std::size_t>(last - n + 1);
     if (want > per_read) want = per_read;
-    long long got = platform::ReadAt(file, static_cast<std::uint64_t>(n) * record_size,
-                                     g_read_buffer.data(), want * record_size);
-    std::size_t records = got > 0 ? static_cast<std::size_t>(got) / record_size : 0;
-    if (records > 0) take(files, n, g_read_buffer.data(), records * record_size);
+    long long got =
+        platform::ReadAt(file, static_cast<std::uint64_t>(n) * record_size,
+                         g_read_buffer.data(), want * record_size);
+    std::size_t records =
+        got > 0 ? static_cast<std::size_t>(got) / record_size : 0;
+    if (records > 0)
+      take(files, n, g_read_buffer.data(), records * record_size);
     if (records < want) return;
     n += static_cast<int>(records);
   }
@@ -55,8 +58,8 @@ void CloseInput(platform::FileHandle* file, Step step) {
 }  // namespace
 
 std::int16_t Int16At(const std::uint8_t* record, std::size_t offset) {
-  auto bits = static_cast<std::uint16_t>(record[offset] |
-                                         (record[offset + 1] << 8));
+  auto bits =
+      static_cast<std::uint16_t>(record[offset] | (record[offset + 1] << 8));
   return static_cast<std::int16_t>(bits);
 }
 

@@ -98,7 +98,8 @@ void AppendNumber(LineText* line, std::uint8_t number) {
 }
 
 void AppendValue(LineText* line, const NumberText& value) {
-  if (value.length < kValueWidth) AppendSpaces(line, kValueWidth - value.length);
+  if (value.length < kValueWidth)
+    AppendSpaces(line, kValueWidth - value.length);
   AppendBlock(line, value.chars, value.length);
 }
 

@@ -23,8 +23,9 @@ namespace {
 std::int64_t OrderKey(SixByteReal value) {
   if (IsZero(value)) return 0;
   constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 39) - 1;
-  auto magnitude = static_cast<std::int64_t>(
-      std::uint64_t{value.bytes[0]} << 39 | (SignificandOf(value) & kFractionMask));
+  auto magnitude =
+      static_cast<std::int64_t>(std::uint64_t{value.bytes[0]} << 39 |
+                                (SignificandOf(value) & kFractionMask));
   return IsNegative(value) ? -magnitude : magnitude;
 }
 
@@ -44,7 +45,8 @@ void Sort(ScoreTable* table) {
             [](std::int64_t a, std::int64_t b) { return a > b; });
   std::array<ScoreEntry, kScoreCapacity> sorted;
   for (int i = 0; i < count; ++i) {
-    int from = 255 - static_cast<int>(static_cast<std::uint64_t>(order[i]) & 0xFF);
+    int from =
+        255 - static_cast<int>(static_cast<std::uint64_t>(order[i]) & 0xFF);
     sorted[i] = table->entries[from];
   }
   for (int i = 0; i < count; ++i) table->entries[i] = sorted[i];

@@ -86,7 +86,7 @@ inline RunningTotal RoundSum64(std::uint64_t magnitude, int low, bool negative,
 // zero bits and lined up, fit 63 bits: the exact sum then fits 64. Weights
 // and counts are mostly short numbers, so this is the usual case.
 inline bool TryAdd64(RunningTotal* total, std::uint64_t magnitude, int low,
-              bool negative, Step step) {
+                     bool negative, Step step) {
   int zeros = __builtin_ctzll(magnitude);
   magnitude >>= zeros;
   low += zeros;
@@ -245,8 +245,8 @@ void AddColony(const Weights& w, const ColonyRecord& c, RunningTotal* total,
                Step step) {
   // The derived counts are formed in 32 bits: three groups of 20000
   // colonists are 60000, beyond 16 bits.
-  std::int32_t colonists = std::int32_t{c.colonists[0]} + c.colonists[1] +
-                           c.colonists[2];
+  std::int32_t colonists =
+      std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2];
   AddCount(w, kColonistItem, colonists, total, step);
   AddCount(w, kOreItem, c.ore, total, step);
   AddCount(w, kOrganicItem, c.organics, total, step);
@@ -386,7 +386,8 @@ void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
     return;
   }
   // The extended product: 80 exact bits rounded to 64, ties to even.
-  UInt128 product = static_cast<UInt128>(weight.value.significand) * x.significand;
+  UInt128 product =
+      static_cast<UInt128>(weight.value.significand) * x.significand;
   int low = weight.value.low + x.low;
   int length = BitLength(product);
   if (length > 64) {
@@ -395,12 +396,12 @@ void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
     UInt128 rest = product & ((static_cast<UInt128>(1) << drop) - 1);
     UInt128 half = static_cast<UInt128>(1) << (drop - 1);
     product = kept;
-    if (rest > half || (rest == half && (kept & 1) != 0)) ++product;  // may be 2^64
+    if (rest > half || (rest == half && (kept & 1) != 0))
+      ++product;  // may be 2^64
     low += drop;
   }
-  if (product >> 64 == 0 &&
-      TryAdd64(total, static_cast<std::uint64_t>(product), low, negative,
-               step)) {
+  if (product >> 64 == 0 && TryAdd64(total, static_cast<std::uint64_t>(product),
+                                     low, negative, step)) {
     return;
   }
   if (TryAdd(total, product, low, negative, step)) return;

@@ -76,20 +76,22 @@ Weights DecodeWeights(const ValueSettings& settings);
 // weight x amount): the product and the sum formed in extended precision;
 // code 205 at `step` when the result does not fit.
 //
-// Most terms are computed exactly in 128-bit integers and rounded once, as
-// the extended sum and the encoding round them; the product of a 40-bit
-// significand and a count below 2^24 fits 64 bits, so the extended product
-// is exact, and a product of two six-byte values is rounded to 64 bits
-// first, as the extended product is. Terms whose two sides lie too far apart
-// in magnitude for 128 bits take the general extended arithmetic.
+// The terms are computed in integers: the product of a 40-bit significand
+// and a count below 2^24 fits 64 bits, so the extended product is exact,
+// and a product of two six-byte values is rounded to 64 bits first, as the
+// extended product is. The sum is then formed exactly, in 64 bits when the
+// two sides line up within them (the usual case: weights and counts are
+// short numbers) and in 128 bits otherwise, and rounded as the extended
+// sum and the encoding round it. Terms whose two sides lie too far apart in
+// magnitude even for 128 bits take the general extended arithmetic.
 void AddCountTerm(RunningTotal* total, const WeightTerm& weight,
                   std::int32_t count, Step step);
 void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
                    SixByteReal amount, Step step);
 
 // Owner codes that can be valued: players 2 ... 150 and corporations 1 ... 50.
-inline constexpr int kOwnerSlots = (kLastPlayer - kFirstPlayer + 1) +
-                                   (kLastCorp - kFirstCorp + 1);
+inline constexpr int kOwnerSlots =
+    (kLastPlayer - kFirstPlayer + 1) + (kLastCorp - kFirstCorp + 1);
 
 // The slot of an owner code, or -1 for a code that names nobody valued.
 int OwnerSlot(std::int16_t owner);

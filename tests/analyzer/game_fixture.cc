@@ -15,9 +15,9 @@ constexpr int kDataSize = 126, kShipSize = 115, kCorpSize = 110, kBankSize = 6;
 
 // The default weights of items 2 ... 27.
 constexpr double kDefaultWeights[] = {
-    1,     175,   175,   500,   10,    20,   60,   0.25,  3,
-    100,   100000, 25000, 25000, 2000, 25000, 1000, 5000, 100,
-    40000, 15000, 1000,  3000,  6000,  10000, 30000, 50000};
+    1,     175,    175,   500,   10,   20,    60,    0.25, 3,
+    100,   100000, 25000, 25000, 2000, 25000, 1000,  5000, 100,
+    40000, 15000,  1000,  3000,  6000, 10000, 30000, 50000};
 
 void Put16(std::string* file, std::size_t at, std::int16_t value) {
   auto bits = static_cast<std::uint16_t>(value);
@@ -42,9 +42,11 @@ std::string RealBytes(double value) {
   std::string bytes(6, '\0');
   if (value == 0) return bytes;
   int e;
-  double m = std::frexp(std::fabs(value), &e);  // |value| = m 2^e, m in [0.5, 1)
+  double m =
+      std::frexp(std::fabs(value), &e);  // |value| = m 2^e, m in [0.5, 1)
   auto significand = static_cast<std::uint64_t>(std::ldexp(m, 40));
-  if (std::ldexp(static_cast<double>(significand), e - 40) != std::fabs(value) ||
+  if (std::ldexp(static_cast<double>(significand), e - 40) !=
+          std::fabs(value) ||
       e + 128 < 1 || e + 128 > 255) {
     throw std::invalid_argument("not exact in six bytes");
   }
@@ -53,7 +55,8 @@ std::string RealBytes(double value) {
   for (int i = 0; i < 4; ++i) {
     bytes[1 + i] = static_cast<char>((fraction >> (8 * i)) & 0xFF);
   }
-  bytes[5] = static_cast<char>(((fraction >> 32) & 0x7F) | (value < 0 ? 0x80 : 0));
+  bytes[5] =
+      static_cast<char>(((fraction >> 32) & 0x7F) | (value < 0 ? 0x80 : 0));
   return bytes;
 }
 

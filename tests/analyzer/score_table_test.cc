@@ -18,7 +18,8 @@ SixByteReal Real(int value) {
 
 std::vector<int> Numbers(const ScoreTable& table) {
   std::vector<int> numbers;
-  for (int i = 1; i <= table.count; ++i) numbers.push_back(EntryAt(table, i).number);
+  for (int i = 1; i <= table.count; ++i)
+    numbers.push_back(EntryAt(table, i).number);
   return numbers;
 }
 
@@ -34,7 +35,8 @@ TEST(ScoreTable, SortsHighestFirstKeepingTheOrderOfEqualValues) {
   };
   for (const Case& c : cases) {
     ScoreTable table;
-    for (auto [number, value] : c.entries) AddEntry(&table, number, "x", Real(value));
+    for (auto [number, value] : c.entries)
+      AddEntry(&table, number, "x", Real(value));
     Sort(&table);
     EXPECT_EQ(Numbers(table), c.ranked);
   }

@@ -23,7 +23,9 @@ struct Game {
   std::vector<std::uint8_t> bank =
       std::vector<std::uint8_t>((kLastBankRecord + 1) * kBankRecordSize);
 
-  std::uint8_t* Data(int record) { return data.data() + record * kDataRecordSize; }
+  std::uint8_t* Data(int record) {
+    return data.data() + record * kDataRecordSize;
+  }
   void Set(int record, int offset, std::int16_t value) {
     Data(record)[offset] = static_cast<std::uint8_t>(value & 0xFF);
     Data(record)[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
@@ -139,8 +141,8 @@ TEST(Valuation, OwnerScansCountWhatTheOwnerHolds) {
     SCOPED_TRACE(c.what);
     Game game;
     c.build(&game);
-    SixByteReal total = c.player == 0 ? CorpTotal(game, 1)
-                                      : PlayerTotal(game, c.player);
+    SixByteReal total =
+        c.player == 0 ? CorpTotal(game, 1) : PlayerTotal(game, c.player);
     EXPECT_EQ(ToDouble(total), c.total);
   }
 }
@@ -152,10 +154,11 @@ TEST(Valuation, OwnerScansCountWhatTheOwnerHolds) {
 
 long double Value(const std::uint8_t* b) {
   if (b[0] == 0) return 0;
-  std::uint64_t f = b[1] | std::uint64_t{b[2]} << 8 | std::uint64_t{b[3]} << 16 |
-                    std::uint64_t{b[4]} << 24 | std::uint64_t{b[5] & 0x7Fu} << 32;
-  long double v = std::ldexp(static_cast<long double>(f + (std::uint64_t{1} << 39)),
-                             b[0] - 129 - 39);
+  std::uint64_t f = b[1] | std::uint64_t{b[2]} << 8 |
+                    std::uint64_t{b[3]} << 16 | std::uint64_t{b[4]} << 24 |
+                    std::uint64_t{b[5] & 0x7Fu} << 32;
+  long double v = std::ldexp(
+      static_cast<long double>(f + (std::uint64_t{1} << 39)), b[0] - 129 - 39);
   return (b[5] & 0x80) ? -v : v;
 }
 
@@ -209,13 +212,13 @@ struct Oracle {
     const std::uint8_t* r = Data(p);
     const std::uint8_t* ship = f.ship.data() + p * kShipRecordSize;
     Add(2, Value(r + 120));
-    const int fields[][2] = {{3, 90}, {4, 94}, {5, 96}, {6, 98}, {7, 100},
-                             {8, 102}, {11, 108}};
+    const int fields[][2] = {{3, 90},  {4, 94},  {5, 96},  {6, 98},
+                             {7, 100}, {8, 102}, {11, 108}};
     for (const auto& field : fields) Add(field[0], I(r, field[1]));
     Add(9, std::abs(I(r, 116)));
     Add(10, I(r, 118));
-    const int ship_fields[][2] = {{13, 87}, {16, 91}, {17, 93}, {18, 95},
-                                  {19, 97}, {20, 99}, {21, 101}, {22, 103},
+    const int ship_fields[][2] = {{13, 87},  {16, 91},  {17, 93},  {18, 95},
+                                  {19, 97},  {20, 99},  {21, 101}, {22, 103},
                                   {23, 105}, {24, 107}, {25, 109}, {26, 111},
                                   {27, 85}};
     for (const auto& field : ship_fields) Add(field[0], I(ship, field[1]));
@@ -225,7 +228,8 @@ struct Oracle {
   }
 };
 
-SixByteReal RandomReal(std::mt19937_64& rng, int min_exponent, int max_exponent) {
+SixByteReal RandomReal(std::mt19937_64& rng, int min_exponent,
+                       int max_exponent) {
   SixByteReal r;
   std::uniform_int_distribution<int> exponent(min_exponent, max_exponent);
   r.bytes[0] = static_cast<std::uint8_t>(129 + exponent(rng));
@@ -273,13 +277,15 @@ TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
     for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
       SixByteReal total = ValuePlayer(weights, *holdings, p, ReadPlayer(f, p),
                                       ReadShip(f, p), ReadBank(f, p));
-      EXPECT_EQ(Value(total.bytes.data()), (Oracle{game, game.settings}.Player(p)))
+      EXPECT_EQ(Value(total.bytes.data()),
+                (Oracle{game, game.settings}.Player(p)))
           << "player " << p;
     }
     for (int c = kFirstCorp; c <= kLastCorp; ++c) {
       Oracle oracle{game, game.settings};
       oracle.OwnerScans(-(c + 10));
-      EXPECT_EQ(Value(ValueCorp(weights, *holdings, c).bytes.data()), oracle.total)
+      EXPECT_EQ(Value(ValueCorp(weights, *holdings, c).bytes.data()),
+                oracle.total)
           << "corporation " << c;
     }
   }
@@ -298,7 +304,8 @@ TEST(Valuation, TermsMatchTheExtendedArithmetic) {
   std::mt19937_64 rng(5);
   auto real = [&](int min_e, int max_e) {
     SixByteReal r;
-    r.bytes[0] = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(min_e, max_e)(rng));
+    r.bytes[0] = static_cast<std::uint8_t>(
+        std::uniform_int_distribution<int>(min_e, max_e)(rng));
     for (int i = 1; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(rng());
     // Short significands make exact ties likely.
     if (rng() % 2) r.bytes[1] = r.bytes[2] = r.bytes[3] = 0;
@@ -317,7 +324,8 @@ TEST(Valuation, TermsMatchTheExtendedArithmetic) {
     WeightTerm w = MakeWeightTerm(weight);
     if (i % 2 == 0) {
       std::int32_t count = i % 4 == 0 ? small_count(rng) : any_count(rng);
-      sum = Add(Decode(start), Multiply(Decode(weight), ExtendedFromInt(count)));
+      sum =
+          Add(Decode(start), Multiply(Decode(weight), ExtendedFromInt(count)));
       if (!TryEncode(sum, &expected)) continue;  // 205: covered end to end
       AddCountTerm(&total, w, count, Step::kPlayerTotal);
     } else {
@@ -354,7 +362,8 @@ TEST(Valuation, TermsAtTheEdgesMatchTheExtendedArithmetic) {
   // 13367 x 164511353 = 2^41 - 1: a product of 41 ones, exact in extended
   // precision, that the six-byte rounding carries to the next power of two.
   const SixByteReal ones_a = WithSignificand(64, std::uint64_t{13367} << 26);
-  const SixByteReal ones_b = WithSignificand(65, std::uint64_t{164511353} << 12);
+  const SixByteReal ones_b =
+      WithSignificand(65, std::uint64_t{164511353} << 12);
   const SixByteReal ones_b_higher =
       WithSignificand(66, std::uint64_t{164511353} << 12);
   struct Case {
@@ -362,18 +371,34 @@ TEST(Valuation, TermsAtTheEdgesMatchTheExtendedArithmetic) {
     SixByteReal start, weight, amount;
     std::int32_t count;  // used when amount is zero
   } cases[] = {
-      {"2^40 + 1: a tie, away from zero", Six({0xA9, 0, 0, 0, 0, 0}), one, {}, 1},
+      {"2^40 + 1: a tie, away from zero",
+       Six({0xA9, 0, 0, 0, 0, 0}),
+       one,
+       {},
+       1},
       {"2^41 + 1: lost", Six({0xAA, 0, 0, 0, 0, 0}), one, {}, 1},
       {"cancels to zero", Six({0x83, 0, 0, 0, 0, 0x20}), one, {}, -5},
-      {"a leading bit below 2^-128 is zero even when it would round up", {},
-       ones_a, ones_b, 0},
-      {"one place higher it rounds up to the next exponent", {}, ones_a,
-       ones_b_higher, 0},
+      {"a leading bit below 2^-128 is zero even when it would round up",
+       {},
+       ones_a,
+       ones_b,
+       0},
+      {"one place higher it rounds up to the next exponent",
+       {},
+       ones_a,
+       ones_b_higher,
+       0},
       {"a total far above the term", Six({0xF0, 1, 2, 3, 4, 5}), one, {}, 3},
-      {"a term far above the total", Six({0x81, 1, 2, 3, 4, 5}),
-       Six({0xF0, 0, 0, 0, 0, 0}), {}, 7},
-      {"a count beyond 2^24", Six({0x90, 9, 9, 9, 9, 9}),
-       Six({0x85, 1, 0, 0, 0x80, 0x11}), {}, (1 << 24) + 3},
+      {"a term far above the total",
+       Six({0x81, 1, 2, 3, 4, 5}),
+       Six({0xF0, 0, 0, 0, 0, 0}),
+       {},
+       7},
+      {"a count beyond 2^24",
+       Six({0x90, 9, 9, 9, 9, 9}),
+       Six({0x85, 1, 0, 0, 0x80, 0x11}),
+       {},
+       (1 << 24) + 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game_fixture.h"
@@ -61,8 +61,9 @@ std::string CompleteConsole(const std::vector<std::string>& players,
                             const std::vector<std::string>& corps) {
   std::vector<std::string> lines = {"Computing Wealth For:"};
   lines.insert(lines.end(), players.begin(), players.end());
-  lines.insert(lines.end(), {"", "Sorting Player Scores.  This May Take A While.",
-                             "Writing Lists", "Computing Wealth For:"});
+  lines.insert(lines.end(),
+               {"", "Sorting Player Scores.  This May Take A While.",
+                "Writing Lists", "Computing Wealth For:"});
   lines.insert(lines.end(), corps.begin(), corps.end());
   lines.insert(lines.end(),
                {"", "Sorting Corporate Scores.  This May Take A While.",
@@ -113,12 +114,13 @@ TEST(Wealthrank, ValuesRanksAndWritesBothLists) {
   RunResult run = RunWealthrank(dir.path());
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console,
-            CompleteConsole({Said("Vega", "110"), Said("Rook", "765")},
-                            {Said("Iron Guild", "3000"), Said("Zero Corp", "0")}));
+  EXPECT_EQ(
+      run.console,
+      CompleteConsole({Said("Vega", "110"), Said("Rook", "765")},
+                      {Said("Iron Guild", "3000"), Said("Zero Corp", "0")}));
   // The Rook line: two spaces and 7, 36 spaces and Rook, 17 spaces and 765.
-  std::string rook = "  7" + std::string(36, ' ') + "Rook" +
-                     std::string(17, ' ') + "765";
+  std::string rook =
+      "  7" + std::string(36, ' ') + "Rook" + std::string(17, ' ') + "765";
   EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"),
             PlainList({rook, PlainEntry(3, "Vega", "110")},
                       {PlainEntry(1, "Iron Guild", "3000"),
@@ -177,10 +179,9 @@ TEST(Wealthrank, RoundsTheTotalToFortyBitsAfterEveryTerm) {
   RunResult run = RunWealthrank(dir.path());
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console,
-            CompleteConsole({Said("Forty", "1099511627778"),
-                             Said("FortyOne", "2199023255552")},
-                            {}));
+  EXPECT_EQ(run.console, CompleteConsole({Said("Forty", "1099511627778"),
+                                          Said("FortyOne", "2199023255552")},
+                                         {}));
 }
 
 TEST(Wealthrank, CutsNamesToFortyOneAndAlignsNumbers) {
@@ -201,12 +202,14 @@ TEST(Wealthrank, CutsNamesToFortyOneAndAlignsNumbers) {
 
   std::string cut(41, 'L');
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console,
-            CompleteConsole({Said(cut, "3"), Said(forty, "2"), Said("Last", "1")},
-                            {Said(std::string(41, 'C'), "0")}));
+  EXPECT_EQ(run.console, CompleteConsole({Said(cut, "3"), Said(forty, "2"),
+                                          Said("Last", "1")},
+                                         {Said(std::string(41, 'C'), "0")}));
   std::string plain = ReadFile(dir / "QZVALUE.BW");
-  EXPECT_NE(plain.find("\r\n  2" + cut + Pad("3", 20) + "\r\n"), std::string::npos);
-  EXPECT_NE(plain.find("\r\n 42" + forty + Pad("2", 20) + "\r\n"), std::string::npos);
+  EXPECT_NE(plain.find("\r\n  2" + cut + Pad("3", 20) + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(plain.find("\r\n 42" + forty + Pad("2", 20) + "\r\n"),
+            std::string::npos);
   EXPECT_NE(plain.find("\r\n150" + Pad("Last", 40)), std::string::npos);
   // The colour name field is 50 bytes; a 40-character name makes it 51.
   std::string colour = ReadFile(dir / "QZVALUE.CLR");
@@ -242,9 +245,9 @@ TEST(Wealthrank, MissingDataFileEndsWithoutTouchingTheLists) {
     RunResult run = RunWealthrank(dir.path());
 
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console,
-              BannerLines() + "\aError: Data Files Not Found!\r\n"
-                              "Closing Data Files\r\n");
+    EXPECT_EQ(run.console, BannerLines() +
+                               "\aError: Data Files Not Found!\r\n"
+                               "Closing Data Files\r\n");
     EXPECT_EQ(ReadFile(dir / "QZVALUE.CLR"), "old list");
     EXPECT_FALSE(FileExists(dir / "QZVALUE.BW"));
   }
@@ -263,8 +266,7 @@ TEST(Wealthrank, FailuresStopWithTheReportAfterTheLinesBefore) {
     std::string console_after_banner;
     int status;
   } cases[] = {
-      {"short settings record",
-       [](GameFixture* g) { g->settings.resize(242); },
+      {"short settings record", [](GameFixture* g) { g->settings.resize(242); },
        "Runtime error 100 at 0001:0010.\r\n", 100},
       {"QZDATA.DAT ends before colony 150",
        [](GameFixture* g) {
@@ -287,7 +289,8 @@ TEST(Wealthrank, FailuresStopWithTheReportAfterTheLinesBefore) {
          g->AddPlayer(3, "B");
          g->ship.resize(3 * 115);
        },
-       before_players + "A                    0\r\nRuntime error 100 at 0003:0030.\r\n",
+       before_players +
+           "A                    0\r\nRuntime error 100 at 0003:0030.\r\n",
        100},
       {"GALABANK.DAT ends before player 3",
        [](GameFixture* g) {
@@ -295,7 +298,8 @@ TEST(Wealthrank, FailuresStopWithTheReportAfterTheLinesBefore) {
          g->AddPlayer(3, "B");
          g->bank.resize(3 * 6);
        },
-       before_players + "A                    0\r\nRuntime error 100 at 0003:0040.\r\n",
+       before_players +
+           "A                    0\r\nRuntime error 100 at 0003:0040.\r\n",
        100},
       {"QZCORP.DAT ends before corporation 10",
        [](GameFixture* g) { g->corp.resize(10 * 110); },
