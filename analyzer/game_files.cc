@@ -24,8 +24,8 @@ Name NameAt(const std::uint8_t* record) {
   return name;
 }
 
-// Every file is read through this one buffer, which holds a whole number
-// of records of every size: 32 KiB rounded down per file.
+// Every file is read through this one buffer, each read taking as many
+// whole records as fit in it.
 std::array<std::uint8_t, 32768> g_read_buffer;
 
 using TakeRecords = void (*)(GameFiles*, int, const std::uint8_t*, std::size_t);
