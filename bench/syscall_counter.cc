@@ -1,10 +1,8 @@
 #include "bench/syscall_counter.h"
 
-#include <strings.h>
-
-#if defined(__linux__) && defined(__x86_64__)
 #include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
@@ -13,12 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <set>
-#endif
+#include <utility>
 
 namespace wealth::bench {
-
-#if defined(__linux__) && defined(__x86_64__)
 
 namespace {
 
@@ -39,109 +34,69 @@ std::string PeekString(pid_t pid, unsigned long long address) {
   return text;
 }
 
-bool IsInput(const std::string& path, const std::vector<std::string>& inputs) {
+// The index of the input `path` names, or -1.
+int InputIndex(const std::string& path,
+               const std::vector<std::string>& inputs) {
   std::size_t slash = path.rfind('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  for (const auto& input : inputs) {
-    if (strcasecmp(base.c_str(), input.c_str()) == 0) return true;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (strcasecmp(base.c_str(), inputs[i].c_str()) == 0)
+      return static_cast<int>(i);
   }
-  return false;
+  return -1;
 }
 
-// What a call did, decided at its entry and completed at its exit.
-struct PendingCall {
-  long long number = -1;
-  bool watched_fd = false;    // its descriptor argument is an input file
-  bool input_path = false;    // an open that names an input file
-  bool duplicate = false;     // a dup of some descriptor
-  bool copies_input = false;  // ... of an input file
-};
+// The tracer's state between a call's entry and its exit.
+struct Tracer {
+  Tracer(pid_t traced, const std::vector<std::string>& names)
+      : pid(traced), inputs(names) {}
 
-void OnEntry(pid_t pid, const user_regs_struct& regs,
-             std::set<long long>* watched,
-             const std::vector<std::string>& inputs, PendingCall* call,
-             SyscallCounts* counts) {
-  call->number = static_cast<long long>(regs.orig_rax);
-  auto fd_arg = [&](unsigned long long reg) {
-    return watched->count(static_cast<long long>(static_cast<int>(reg))) != 0;
-  };
-  switch (call->number) {
-    case SYS_read:
-    case SYS_pread64:
-    case SYS_readv:
-    case SYS_preadv:
-    case SYS_preadv2:
-    case SYS_splice:
-    case SYS_copy_file_range:
-      call->watched_fd = fd_arg(regs.rdi);
-      break;
-    case SYS_sendfile:
-      call->watched_fd = fd_arg(regs.rsi);
-      break;
-    case SYS_write:
-    case SYS_writev:
-    case SYS_pwrite64:
-    case SYS_pwritev:
-      ++(static_cast<int>(regs.rdi) == 1 ? counts->stdout_writes
-                                         : counts->other_writes);
-      break;
-    case SYS_lseek:
-      if (fd_arg(regs.rdi)) ++counts->seeks;
-      break;
-    case SYS_mmap:
-      if (fd_arg(regs.r8)) ++counts->maps;
-      break;
-    case SYS_open:
-      call->input_path = IsInput(PeekString(pid, regs.rdi), inputs);
-      break;
-    case SYS_openat:
-#ifdef SYS_openat2
-    case SYS_openat2:
-#endif
-      call->input_path = IsInput(PeekString(pid, regs.rsi), inputs);
-      break;
-    case SYS_dup:
-    case SYS_dup2:
-    case SYS_dup3:
-      call->duplicate = true;
-      call->copies_input = fd_arg(regs.rdi);
-      break;
-    case SYS_fcntl:
-      call->duplicate = regs.rsi == F_DUPFD || regs.rsi == F_DUPFD_CLOEXEC;
-      call->copies_input = call->duplicate && fd_arg(regs.rdi);
-      break;
-    case SYS_close:
+  pid_t pid;
+  const std::vector<std::string>& inputs;
+  std::map<int, int> input_of_fd;  // open descriptors of input files
+  SyscallTrace trace;
+  long long number = -1;  // the call under way
+  int opened_input = -1;  // the input an open under way names
+  InputRead read;         // the read under way, when on an input
+  bool reading = false;
+
+  void OnEntry(const user_regs_struct& regs) {
+    number = static_cast<long long>(regs.orig_rax);
+    ++trace.calls;
+    ++trace.calls_by_number[number];
+    opened_input = -1;
+    reading = false;
+    auto fd = static_cast<int>(regs.rdi);
+    if (number == SYS_open) {
+      opened_input = InputIndex(PeekString(pid, regs.rdi), inputs);
+    } else if (number == SYS_openat) {
+      opened_input = InputIndex(PeekString(pid, regs.rsi), inputs);
+    } else if ((number == SYS_read || number == SYS_pread64) &&
+               input_of_fd.count(fd) != 0) {
+      reading = true;
+      read = InputRead{
+          input_of_fd[fd],
+          number == SYS_pread64 ? static_cast<long long>(regs.r10) : -1,
+          static_cast<long long>(regs.rdx), 0};
+    } else if (number == SYS_close) {
       // Linux releases the descriptor even when close reports an error.
-      watched->erase(static_cast<int>(regs.rdi));
-      break;
-    default:
-      break;
-  }
-}
-
-void OnExit(const user_regs_struct& regs, const PendingCall& call,
-            std::set<long long>* watched, SyscallCounts* counts) {
-  auto result = static_cast<long long>(regs.rax);
-  if (call.watched_fd) {
-    ++counts->reads;
-    if (result > 0) counts->bytes += result;
-  }
-  if (result < 0) return;
-  if (call.number == SYS_open || call.number == SYS_openat
-#ifdef SYS_openat2
-      || call.number == SYS_openat2
-#endif
-  ) {
-    watched->erase(result);
-    if (call.input_path) {
-      watched->insert(result);
-      ++counts->opens;
+      input_of_fd.erase(fd);
     }
-  } else if (call.duplicate) {
-    watched->erase(result);
-    if (call.copies_input) watched->insert(result);
   }
-}
+
+  void OnExit(const user_regs_struct& regs, int fd_argument) {
+    auto result = static_cast<long long>(regs.rax);
+    if (reading) {
+      read.result = result;
+      trace.reads.push_back(read);
+    } else if (opened_input >= 0 && result >= 0) {
+      input_of_fd[static_cast<int>(result)] = opened_input;
+    } else if ((number == SYS_write || number == SYS_writev) &&
+               fd_argument == 1 && result > 0) {
+      trace.console_bytes += result;
+    }
+  }
+};
 
 [[noreturn]] void RunTraced(const std::vector<std::string>& argv) {
   std::vector<char*> args;
@@ -149,6 +104,7 @@ void OnExit(const user_regs_struct& regs, const PendingCall& call,
   args.push_back(nullptr);
   int null_fd = open("/dev/null", O_WRONLY);
   if (null_fd >= 0) dup2(null_fd, 1);
+  if (null_fd > 1) close(null_fd);
   ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
   raise(SIGSTOP);
   execv(args[0], args.data());
@@ -157,28 +113,25 @@ void OnExit(const user_regs_struct& regs, const PendingCall& call,
 
 }  // namespace
 
-bool SyscallCounterAvailable() { return true; }
-
-SyscallCounts CountInputSyscalls(const std::vector<std::string>& argv,
-                                 const std::vector<std::string>& inputs) {
-  SyscallCounts counts;
+SyscallTrace TraceSyscalls(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& inputs) {
   pid_t pid = fork();
-  if (pid < 0) return counts;
+  if (pid < 0) return {};
   if (pid == 0) RunTraced(argv);
 
   int status;
-  if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return counts;
+  if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return {};
   long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC;
   if (ptrace(PTRACE_SETOPTIONS, pid, nullptr,
              reinterpret_cast<void*>(options)) != 0) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    return counts;
+    return {};
   }
-  counts.traced = true;
-  std::set<long long> watched;
-  PendingCall call;
+  Tracer tracer(pid, inputs);
+  tracer.trace.traced = true;
   bool in_call = false;
+  int fd_argument = -1;
   int deliver = 0;
   while (true) {
     ptrace(PTRACE_SYSCALL, pid, nullptr,
@@ -186,7 +139,7 @@ SyscallCounts CountInputSyscalls(const std::vector<std::string>& argv,
     deliver = 0;
     if (waitpid(pid, &status, 0) != pid) break;
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      counts.status =
+      tracer.trace.status =
           WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       break;
     }
@@ -196,10 +149,10 @@ SyscallCounts CountInputSyscalls(const std::vector<std::string>& argv,
       user_regs_struct regs;
       ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
       if (!in_call) {
-        call = PendingCall{};
-        OnEntry(pid, regs, &watched, inputs, &call, &counts);
+        fd_argument = static_cast<int>(regs.rdi);
+        tracer.OnEntry(regs);
       } else {
-        OnExit(regs, call, &watched, &counts);
+        tracer.OnExit(regs, fd_argument);
       }
       in_call = !in_call;
     } else if (signal == SIGTRAP && (status >> 16) != 0) {
@@ -208,18 +161,56 @@ SyscallCounts CountInputSyscalls(const std::vector<std::string>& argv,
       deliver = signal;
     }
   }
-  return counts;
+  return std::move(tracer.trace);
 }
 
-#else
-
-bool SyscallCounterAvailable() { return false; }
-
-SyscallCounts CountInputSyscalls(const std::vector<std::string>&,
-                                 const std::vector<std::string>&) {
-  return {};
+std::string SyscallName(long long number) {
+#define WEALTH_SYSCALL(name) \
+  { SYS_##name, #name }
+  static const std::map<long long, const char*> kNames = {
+      WEALTH_SYSCALL(read),
+      WEALTH_SYSCALL(write),
+      WEALTH_SYSCALL(open),
+      WEALTH_SYSCALL(close),
+      WEALTH_SYSCALL(fstat),
+      WEALTH_SYSCALL(lseek),
+      WEALTH_SYSCALL(mmap),
+      WEALTH_SYSCALL(mprotect),
+      WEALTH_SYSCALL(munmap),
+      WEALTH_SYSCALL(brk),
+      WEALTH_SYSCALL(rt_sigaction),
+      WEALTH_SYSCALL(rt_sigprocmask),
+      WEALTH_SYSCALL(ioctl),
+      WEALTH_SYSCALL(pread64),
+      WEALTH_SYSCALL(pwrite64),
+      WEALTH_SYSCALL(writev),
+      WEALTH_SYSCALL(access),
+      WEALTH_SYSCALL(dup2),
+      WEALTH_SYSCALL(fcntl),
+      WEALTH_SYSCALL(fsync),
+      WEALTH_SYSCALL(execve),
+      WEALTH_SYSCALL(exit_group),
+      WEALTH_SYSCALL(getdents64),
+      WEALTH_SYSCALL(openat),
+      WEALTH_SYSCALL(newfstatat),
+      WEALTH_SYSCALL(readlink),
+      WEALTH_SYSCALL(arch_prctl),
+      WEALTH_SYSCALL(set_tid_address),
+      WEALTH_SYSCALL(set_robust_list),
+      WEALTH_SYSCALL(prlimit64),
+      WEALTH_SYSCALL(getrandom),
+      WEALTH_SYSCALL(rseq),
+      WEALTH_SYSCALL(statx),
+      WEALTH_SYSCALL(rename),
+      WEALTH_SYSCALL(renameat2),
+      WEALTH_SYSCALL(unlink),
+      WEALTH_SYSCALL(ftruncate),
+      WEALTH_SYSCALL(flock),
+  };
+#undef WEALTH_SYSCALL
+  auto found = kNames.find(number);
+  return found != kNames.end() ? found->second
+                               : "syscall " + std::to_string(number);
 }
-
-#endif
 
 }  // namespace wealth::bench
