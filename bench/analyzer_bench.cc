@@ -161,6 +161,8 @@ bool Prepare(int argc, char** argv) {
   return true;
 }
 
+// The traces are taken while preparing: the calibration program's words come
+// from wealthrank's.
 void SystemCalls(benchmark::State& state) {
   for (auto _ : state) {
   }
@@ -272,7 +274,10 @@ void PrintSummary() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (!Prepare(argc, argv)) return 1;
+  if (!Prepare(argc, argv)) {
+    if (!setup.work.empty()) fs::remove_all(setup.work);
+    return 1;
+  }
   benchmark::RegisterBenchmark("SystemCalls", SystemCalls)->Iterations(1);
   benchmark::RegisterBenchmark("PairedRuns", PairedRuns)
       ->Iterations(1)
