@@ -12,6 +12,8 @@
  * it writes is whatever the buffer holds: only the amounts matter. Exit
  * status 0, or 1 when a step fails or an argument is malformed. */
 
+#define _POSIX_C_SOURCE 200809L
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
