@@ -10,7 +10,8 @@ constexpr int kCtrlF = 0x06;
 constexpr int kBackspace = 0x08;
 constexpr int kEnter = 0x0D;
 // Keys typed before the terminal entered raw mode had their Enter turned
-// into a line feed; it completes the line just the same.
+// into a line feed; it completes the line just the same. Pasted text and
+// some terminals end lines with CR LF, which is one line end.
 constexpr int kLineFeed = 0x0A;
 constexpr int kCtrlS = 0x13;
 constexpr int kEscape = 0x1B;
@@ -41,6 +42,9 @@ LineEnd ReadLine(Console* console, LineEditor* editor, TypedLine* line) {
   line->length = 0;
   for (;;) {
     int key = console->ReadKey();
+    bool rest_of_line_end = key == kLineFeed && editor->after_enter;
+    editor->after_enter = false;
+    if (rest_of_line_end) continue;
     if (IsPrintable(key)) {
       Append(console, line, static_cast<char>(key));
       continue;
@@ -55,6 +59,9 @@ LineEnd ReadLine(Console* console, LineEditor* editor, TypedLine* line) {
       case kLineFeed:
         console->Write("\r\n");
         editor->previous = *line;
+        // Only CR then LF is one line end: a CR after a LF is the Enter of
+        // another line, typed once the terminal was raw.
+        editor->after_enter = key == kEnter;
         return LineEnd::kEntered;
       case kBackspace:
       case kDelete:

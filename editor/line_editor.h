@@ -5,7 +5,10 @@
 //   Escape, Ctrl-A     remove the whole line
 //   Ctrl-D             bring back the next character of the previous line
 //   Ctrl-F             bring back the rest of the previous line
-//   Enter (or Ctrl-J)  echo a line end and complete the line
+//   Enter (or Ctrl-J)  echo a line end and complete the line; a line feed
+//                      directly after the Enter that completed the line
+//                      before is the rest of a CR LF line end, not an
+//                      empty line
 //   Ctrl-C             echo "^C" and a line end; the editor ends unsaved
 // Every other key is ignored. "The next character of the previous line" is
 // the one at the position the cursor has reached in the line being typed.
@@ -31,6 +34,7 @@ struct TypedLine {
 
 struct LineEditor {
   TypedLine previous;  // the last line completed, for Ctrl-D and Ctrl-F
+  bool after_enter = false;  // the last key read was the Enter that ended it
 };
 
 // How reading a line ended.

@@ -6,9 +6,14 @@
 // (they raise no signal and stop no output), and output is written exactly
 // as given, so line ends are written as CR LF by the caller. The modes found
 // at opening are put back on every way out of the process: a normal end, an
-// exit() anywhere (the failure report included), and the signals that end a
-// process from outside. An interrupt signal ends like Ctrl-C at the keyboard:
-// "^C" and a line end on the screen, exit status 255.
+// exit() anywhere (the failure report included), every signal whose default
+// action ends the process (from outside, a timer, a limit, a closed pipe or
+// a fault of the program; it then takes that action), but not one that was
+// already ignored or handled when the terminal was opened. An interrupt
+// signal ends like Ctrl-C at the keyboard: "^C" and a line end on the
+// screen, exit status 255. A stop from outside gives the modes back while
+// the process is stopped; when it goes on, the raw mode is entered again and
+// the next read says that the screen must be drawn again.
 
 #ifndef WEALTH_SHARED_PLATFORM_CONSOLE_H_
 #define WEALTH_SHARED_PLATFORM_CONSOLE_H_
@@ -20,6 +25,9 @@ namespace wealth::platform {
 // ReadTerminalKey's results besides the bytes 0 ... 255.
 inline constexpr int kKeyIgnored = 256;  // a cursor or function key, read whole
 inline constexpr int kKeyNone = -1;      // the terminal is gone: no more input
+// The screen was left to others (the process was stopped) and is back:
+// whatever it showed must be drawn again.
+inline constexpr int kKeyRedraw = 257;
 
 // Opens the terminal and enters the raw mode. False, with nothing changed,
 // when the process has no terminal.

@@ -22,38 +22,98 @@ constexpr int kSequenceWaitMs = 100;
 
 constexpr int kTimedOut = -2;
 constexpr int kNoPending = -3;
+constexpr int kResumed = -4;
 
-// The signals that end a process from outside. SIGINT among them ends like
-// Ctrl-C; the others restore the modes and then take their default action.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the process, sent from outside or
+// raised by a timer, a limit or a closed pipe: all restore the modes first.
+// SIGINT among them ends like Ctrl-C; the others then take their default
+// action, so the process still dies of the signal. They are held off while
+// a file is replaced; SIGXFSZ among them, so that a file-size limit fails
+// the write instead of ending the program in the middle of it.
+constexpr int kEndingSignals[] = {
+    SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+    SIGALRM, SIGPIPE,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// Faults of the program itself restore the modes as well and then take
+// their default action (a core dump). They are never held: holding a fault
+// has no defined outcome.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGABRT, SIGTRAP, SIGSYS};
+
+// The signals that stop the process: the modes are put back while it is
+// stopped, and entered again when it goes on (SIGCONT).
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 int g_fd = -1;
 termios g_saved;
-// Set before the raw mode is entered, so that a signal arriving in between
-// still restores; restoring modes that were never changed is harmless.
+termios g_raw_modes;
+// Whether the raw modes are in force: set once they are entered, with the
+// signals that restore held off meanwhile, cleared when the modes found at
+// opening are put back.
 volatile std::sig_atomic_t g_raw = 0;
 int g_pending = kNoPending;
+// SIGCONT writes a byte here, so that a key read waiting at that moment
+// notices at once that the screen must be drawn again.
+int g_resumed[2] = {-1, -1};
 
+// The descriptor does not block (see ReadByte), so a full output queue is
+// waited for here.
 void WriteRaw(const char* bytes, std::size_t size) {
   while (size > 0) {
     ssize_t n = write(g_fd, bytes, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;
+      pollfd p = {g_fd, POLLOUT, 0};
+      if (errno != EAGAIN || poll(&p, 1, -1) < 0) return;
+      continue;
     }
     bytes += n;
     size -= static_cast<std::size_t>(n);
   }
 }
 
-// Only async-signal-safe calls: it runs in the signal handler too.
+// Only async-signal-safe calls: it runs in the signal handlers too. SIGTTOU
+// is held meanwhile, so that a process put into the background still gives
+// back the modes it changed rather than stopping on the way out.
 void RestoreModes() {
   if (g_raw == 0) return;
   g_raw = 0;
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
   tcsetattr(g_fd, TCSANOW, &g_saved);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void RestoreAtExit() { RestoreModes(); }
+
+void AddEndingSignals(sigset_t* set) {
+  for (int s : kEndingSignals) sigaddset(set, s);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(set, s);
+#endif
+}
+
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  AddEndingSignals(&set);
+  return set;
+}
 
 extern "C" void OnEndingSignal(int signal_number) {
   if (signal_number == SIGINT) {
@@ -66,18 +126,72 @@ extern "C" void OnEndingSignal(int signal_number) {
   std::raise(signal_number);  // delivered when the handler returns
 }
 
-sigset_t EndingSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kEndingSignals) sigaddset(&set, s);
-  return set;
+void NoticeResume() {
+  int saved_errno = errno;
+  char byte = 0;
+  (void)!write(g_resumed[1], &byte, 1);
+  errno = saved_errno;
+}
+
+// Stops the process with the modes put back; returns once it goes on. The
+// stop is SIGSTOP's: a stop signal's own default action is dropped in a
+// process group without a job-control shell, and the terminal would then
+// stay cooked for nothing. The raw modes are entered again by the next key
+// read, not here: in the background that would stop the process again
+// inside this handler.
+extern "C" void OnStopSignal(int) {
+  int saved_errno = errno;
+  RestoreModes();
+  std::raise(SIGSTOP);
+  NoticeResume();
+  errno = saved_errno;
+}
+
+// A stop that was not ours (SIGSTOP) may have left the screen to others.
+extern "C" void OnContinue(int) { NoticeResume(); }
+
+// Takes over `signal_number` unless it is ignored or already handled: a
+// signal ignored from the start (nohup) stays ignored, and a handler put
+// there before (a sanitizer's) is kept.
+void TakeOver(int signal_number, void (*handler)(int), const sigset_t& mask) {
+  struct sigaction now;
+  if (sigaction(signal_number, nullptr, &now) != 0) return;
+  if (now.sa_handler != SIG_DFL || (now.sa_flags & SA_SIGINFO) != 0) return;
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_mask = mask;
+  sigaction(signal_number, &action, nullptr);
 }
 
 void InstallSignalHandlers() {
-  struct sigaction action = {};
-  action.sa_handler = OnEndingSignal;
-  action.sa_mask = EndingSignalSet();
-  for (int s : kEndingSignals) sigaction(s, &action, nullptr);
+  // While one handler runs the others wait; not SIGCONT, which must reach a
+  // process stopped inside the stop handler, nor the faults, which cannot
+  // wait.
+  sigset_t mask = EndingSignalSet();
+  for (int s : kStopSignals) sigaddset(&mask, s);
+  for (int s : kEndingSignals) TakeOver(s, OnEndingSignal, mask);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) TakeOver(s, OnEndingSignal, mask);
+#endif
+  for (int s : kFaultSignals) TakeOver(s, OnEndingSignal, mask);
+  for (int s : kStopSignals) TakeOver(s, OnStopSignal, mask);
+  TakeOver(SIGCONT, OnContinue, mask);
+}
+
+bool OpenResumeNotice() {
+  if (g_resumed[0] >= 0) return true;
+  if (pipe(g_resumed) != 0) return false;
+  for (int fd : g_resumed) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  return true;
+}
+
+void DrainResumeNotice() {
+  char bytes[16];
+  while (read(g_resumed[0], bytes, sizeof bytes) > 0) {
+  }
 }
 
 termios RawModes(const termios& cooked) {
@@ -95,23 +209,46 @@ termios RawModes(const termios& cooked) {
 }
 
 // The next byte, kTimedOut when none comes within `wait_ms` (negative: wait
-// for ever), kKeyNone when the terminal is gone.
-int ReadByte(int wait_ms) {
-  if (wait_ms >= 0) {
-    pollfd p = {g_fd, POLLIN, 0};
-    int ready;
-    do {
-      ready = poll(&p, 1, wait_ms);
-    } while (ready < 0 && errno == EINTR);
+// for ever), kResumed when `notice_resume` and SIGCONT came first, kKeyNone
+// when the terminal is gone. The descriptor does not block: a stop between
+// poll and read puts the cooked modes back, in which a read would wait for
+// a whole line.
+int ReadByte(int wait_ms, bool notice_resume = false) {
+  for (;;) {
+    pollfd p[2] = {{g_fd, POLLIN, 0}, {g_resumed[0], POLLIN, 0}};
+    int ready = poll(p, notice_resume ? 2 : 1, wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return kKeyNone;
+    }
     if (ready == 0) return kTimedOut;
-    if (ready < 0) return kKeyNone;
+    if (p[1].revents != 0) return kResumed;
+    unsigned char c;
+    ssize_t n = read(g_fd, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return kKeyNone;
   }
-  unsigned char c;
-  ssize_t n;
+}
+
+// Enters the raw modes. The signals that restore them wait meanwhile, so
+// that g_raw is set exactly when the modes are in force; SIGTTOU does not,
+// so that a process in the background stops here until it is brought back.
+bool EnterRawModes() {
+  sigset_t held = EndingSignalSet();
+  sigaddset(&held, SIGTSTP);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &held, &before);
+  int result;
   do {
-    n = read(g_fd, &c, 1);
-  } while (n < 0 && errno == EINTR);
-  return n == 1 ? c : kKeyNone;
+    // TCSANOW rather than TCSAFLUSH: keys typed ahead are kept.
+    result = tcsetattr(g_fd, TCSANOW, &g_raw_modes);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) g_raw = 1;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  // A stop on the way is over now; what it asked for is done.
+  DrainResumeNotice();
+  return result == 0;
 }
 
 // Keeps a byte that turned out not to belong to a sequence as the next key.
@@ -136,26 +273,23 @@ void SwallowControlSequence() {
 }  // namespace
 
 bool OpenTerminal() {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   termios cooked;
-  if (tcgetattr(fd, &cooked) != 0) {
+  if (tcgetattr(fd, &cooked) != 0 || !OpenResumeNotice()) {
     close(fd);
     return false;
   }
   g_fd = fd;
   g_saved = cooked;
+  g_raw_modes = RawModes(cooked);
   static bool registered = false;
   if (!registered) {
     std::atexit(RestoreAtExit);
     registered = true;
   }
   InstallSignalHandlers();
-  termios raw = RawModes(cooked);
-  g_raw = 1;
-  // TCSANOW rather than TCSAFLUSH: keys typed ahead of the program are kept.
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
-    RestoreModes();
+  if (!EnterRawModes()) {
     close(fd);
     g_fd = -1;
     return false;
@@ -169,8 +303,9 @@ int ReadTerminalKey() {
     c = g_pending;
     g_pending = kNoPending;
   } else {
-    c = ReadByte(-1);
+    c = ReadByte(-1, true);
   }
+  if (c == kResumed) return EnterRawModes() ? kKeyRedraw : kKeyNone;
   if (c != 0x1B) return c;
   int next = ReadByte(kSequenceWaitMs);
   if (next == '[') {
@@ -198,7 +333,7 @@ void ClearTerminal() {
 void RestoreTerminal() { RestoreModes(); }
 
 void HoldEndingSignals() {
-  sigset_t set = EndingSignalSet();
+  sigset_t set = EndingSignalSet();  // not the faults: they cannot wait
   sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 

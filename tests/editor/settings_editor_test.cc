@@ -176,6 +176,14 @@ const MenuCase kMenuCases[] = {
          Keys("B\r0\r"),
      {Dir("AB\\")}},
     {"LineFeedCompletesLine", Keys("1\nA\n0\n"), {Dir("A\\")}},
+    // CR LF is one line end, typed or pasted; only a line feed directly
+    // after the CR belongs to it. CR CR is EmptyDirectoryIsBackslash.
+    {"CrLfIsOneLineEnd", Keys("1\r\nFOO\r\n0\r\n"), {Dir("FOO\\")}},
+    {"LfLfIsAnEmptyLine", Keys("1\n\n0\n"), {Dir("\\")}},
+    {"LfCrIsAnEmptyLine", Keys("1\n\r0\r"), {Dir("\\")}},
+    {"CrLfLfIsAnEmptyLine", Keys("1\r\n\n0\r"), {Dir("\\")}},
+    {"LfAfterAnotherKeyIsAnEmptyLine",
+     Keys("1\r") + kFunctionKey + Keys("\n0\r"), {Dir("\\")}},
     {"HighBytesAreCharacters", Keys("1\r\x82\xff\r0\r"), {Dir("\x82\xff\\")}},
 };
 
@@ -257,6 +265,7 @@ TEST(LineEditor, EchoesEditsOnTheScreen) {
        "AB\r\n"},
       {Keys("1\r" + std::string(130, 'x') + "\r"),
        std::string(126, 'x') + "\r\n"},
+      {Keys("1\r\nAB\r\n"), "AB\r\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

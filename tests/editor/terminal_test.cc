@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shared/platform/console.h"
 #include "shared/value_settings.h"
@@ -61,8 +63,10 @@ std::string SettingsBytesOf(const ValueSettings& s) {
 class TerminalRun {
  public:
   // With `stdout_file`, standard input comes from /dev/null and standard
-  // output goes to that file.
-  TerminalRun(const std::string& dir, const std::string& stdout_file = "") {
+  // output goes to that file. `ignored`, when not 0, is a signal the editor
+  // starts with ignored, as under nohup.
+  TerminalRun(const std::string& dir, const std::string& stdout_file = "",
+              int ignored = 0) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
       ADD_FAILURE() << "openpty";
       return;
@@ -80,6 +84,7 @@ class TerminalRun {
         dup2(out, STDOUT_FILENO);
       }
       if (chdir(dir.c_str()) != 0) _exit(122);
+      StartSignalsAsDefault(ignored);
       execl(WEALTHEDIT_PATH, "wealthedit", static_cast<char*>(nullptr));
       _exit(123);
     }
@@ -137,6 +142,15 @@ class TerminalRun {
 
   void Signal(int signal_number) { kill(pid_, signal_number); }
 
+  // Waits until the editor has stopped, or has gone on after a stop.
+  bool WaitStopped() {
+    return WaitChange(WUNTRACED, [](int st) -> bool { return WIFSTOPPED(st); });
+  }
+  bool WaitContinued() {
+    return WaitChange(WCONTINUED,
+                      [](int st) -> bool { return WIFCONTINUED(st); });
+  }
+
   const std::string& screen() const { return screen_; }
   bool ModesRestored() const { return SameModes(ModesOf(slave_), before_); }
   termios Modes() const { return ModesOf(slave_); }
@@ -151,6 +165,37 @@ class TerminalRun {
       if (n <= 0) return;
       screen_.append(buffer, static_cast<std::size_t>(n));
       wait_ms = 0;
+    }
+  }
+
+  bool WaitChange(int option, bool (*changed)(int status)) {
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    int status = 0;
+    for (;;) {
+      pid_t got = waitpid(pid_, &status, option | WNOHANG);
+      if (got == pid_) return changed(status);
+      if (got < 0 || std::chrono::steady_clock::now() > deadline) return false;
+      Drain(20);
+    }
+  }
+
+  // Every signal at its default action and none held, whatever the test
+  // runner left; no core files from the signals that dump one; a sanitizer
+  // runtime leaves the faults to the editor.
+  static void StartSignalsAsDefault(int ignored) {
+    for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+    if (ignored != 0) signal(ignored, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      const char* before = getenv(name);
+      std::string options = before == nullptr ? "" : std::string(before) + ":";
+      options += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+      setenv(name, options.c_str(), 1);
     }
   }
 
@@ -272,6 +317,113 @@ TEST(Terminal, SignalsFromOutsideRestoreTheModes) {
         << strsignal(c.signal_number);
     EXPECT_TRUE(run.ModesRestored()) << strsignal(c.signal_number);
     EXPECT_FALSE(FileExists(game / "QZVALUE.DAT"));
+  }
+}
+
+// Every other signal whose default action ends the process: from outside,
+// a timer, a limit, a closed pipe, a fault. The modes come back and the
+// process still dies of the signal.
+TEST(Terminal, EveryEndingSignalRestoresTheModesAndDiesOfIt) {
+  const int signals[] = {
+      SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
+      SIGXFSZ, SIGPOLL, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMAX,
+      SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+  for (int signal_number : signals) {
+    TempDir game;
+    TerminalRun run(game.path());
+    ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+    ASSERT_FALSE(run.Modes().c_lflag & ICANON);
+    run.Signal(signal_number);
+    EXPECT_EQ(run.Wait(), 128 + signal_number) << strsignal(signal_number);
+    EXPECT_TRUE(run.ModesRestored()) << strsignal(signal_number);
+    EXPECT_TRUE(EndsWith(run.screen(), "Enter Selection: "))
+        << strsignal(signal_number);
+    EXPECT_FALSE(FileExists(game / "QZVALUE.DAT"));
+  }
+}
+
+// A signal ignored when the editor starts (nohup) stays ignored.
+TEST(Terminal, SignalIgnoredAtStartStaysIgnored) {
+  TempDir game;
+  TerminalRun run(game.path(), "", SIGHUP);
+  ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+  run.Signal(SIGHUP);
+  run.Type("0\r");
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_TRUE(run.ModesRestored());
+  EXPECT_TRUE(FileExists(game / "QZVALUE.DAT"));
+}
+
+// A stop gives the terminal back cooked (SIGSTOP cannot be caught: the modes
+// stay raw); going on enters the raw mode again and draws the screen as it
+// was, the line being typed included, and the edit goes on.
+TEST(Terminal, StopGivesTheTerminalBackAndContinueRedraws) {
+  struct Case {
+    int signal_number;
+    bool cooked_while_stopped;
+  } cases[] = {
+      {SIGTSTP, true},
+      {SIGTTIN, true},
+      {SIGTTOU, true},
+      {SIGSTOP, false},
+  };
+  for (const Case& c : cases) {
+    const char* name = strsignal(c.signal_number);
+    TempDir game;
+    TerminalRun run(game.path());
+    ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+    run.Type("1\r");
+    ASSERT_TRUE(run.WaitFor("Enter New Value: "));
+    run.Type("ABX\b");
+    ASSERT_TRUE(run.WaitFor("ABX\b \b"));
+    const std::string clear = "\x1b[2J\x1b[H";
+    std::string shown = run.screen().substr(run.screen().rfind(clear));
+    shown.resize(shown.rfind("ABX"));
+    shown += "AB";
+    termios raw = run.Modes();
+
+    run.Signal(c.signal_number);
+    ASSERT_TRUE(run.WaitStopped()) << name;
+    EXPECT_EQ(run.ModesRestored(), c.cooked_while_stopped) << name;
+    run.Signal(SIGCONT);
+    ASSERT_TRUE(run.WaitContinued()) << name;
+    ASSERT_TRUE(run.WaitFor(shown)) << name;
+    EXPECT_TRUE(SameModes(run.Modes(), raw)) << name;
+
+    run.Type("C\r0\r");
+    EXPECT_EQ(run.Wait(), 0) << name;
+    EXPECT_TRUE(run.ModesRestored()) << name;
+    ValueSettings expected = DefaultSettings();
+    Assign(&expected.scoreDirectory, "ABC\\");
+    EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), SettingsBytesOf(expected))
+        << name;
+  }
+}
+
+// CR LF is one line end however it arrives; a line feed alone is one too.
+TEST(Terminal, CrLfIsOneLineEnd) {
+  const std::vector<std::string> cases[] = {
+      {"1\r\nFOO\r\n0\r\n"},
+      // Split after each CR; the last write whole, as the editor ends at
+      // its CR and a line feed after that would reach a cooked terminal.
+      {"1\r", "\nFOO\r", "\n0\r\n"},
+      {"1\n", "FOO\n", "0\n"},
+  };
+  for (const auto& writes : cases) {
+    TempDir game;
+    TerminalRun run(game.path());
+    ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+    for (const std::string& keys : writes) run.TypeAndPause(keys);
+    EXPECT_EQ(run.Wait(), 0) << writes[0];
+    EXPECT_TRUE(EndsWith(run.screen(), "Enter Selection: 0\r\n\r\nNew Data Save.\r\n"))
+        << writes[0];
+    EXPECT_NE(run.screen().find("Enter New Value: FOO\r\n\x1b[2J"),
+              std::string::npos)
+        << writes[0];
+    ValueSettings expected = DefaultSettings();
+    Assign(&expected.scoreDirectory, "FOO\\");
+    EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), SettingsBytesOf(expected))
+        << writes[0];
   }
 }
 
