@@ -26,7 +26,8 @@ void ScreenRecord::Add(std::string_view bytes) {
     if (length > 0 && chars[length - 1] != '\n') --length;
     return;
   }
-  if (bytes.size() > chars.size()) bytes.remove_prefix(bytes.size() - chars.size());
+  if (bytes.size() > chars.size())
+    bytes.remove_prefix(bytes.size() - chars.size());
   while (length + bytes.size() > chars.size()) DropOldestRow(this);
   std::copy(bytes.begin(), bytes.end(), chars.begin() + length);
   length += bytes.size();

@@ -33,7 +33,7 @@ struct TypedLine {
 };
 
 struct LineEditor {
-  TypedLine previous;  // the last line completed, for Ctrl-D and Ctrl-F
+  TypedLine previous;        // the last line completed, for Ctrl-D and Ctrl-F
   bool after_enter = false;  // the last key read was the Enter that ended it
 };
 

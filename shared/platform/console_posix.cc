@@ -31,8 +31,8 @@ constexpr int kResumed = -4;
 // a file is replaced; SIGXFSZ among them, so that a file-size limit fails
 // the write instead of ending the program in the middle of it.
 constexpr int kEndingSignals[] = {
-    SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
-    SIGALRM, SIGPIPE,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+    SIGINT,    SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -101,17 +101,14 @@ void RestoreModes() {
 
 void RestoreAtExit() { RestoreModes(); }
 
-void AddEndingSignals(sigset_t* set) {
-  for (int s : kEndingSignals) sigaddset(set, s);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(set, s);
-#endif
-}
-
+// The real-time signals end the process too.
 sigset_t EndingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  AddEndingSignals(&set);
+  for (int s : kEndingSignals) sigaddset(&set, s);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+#endif
   return set;
 }
 
@@ -178,14 +175,14 @@ void InstallSignalHandlers() {
   TakeOver(SIGCONT, OnContinue, mask);
 }
 
-bool OpenResumeNotice() {
-  if (g_resumed[0] >= 0) return true;
-  if (pipe(g_resumed) != 0) return false;
+// Without the pipe (no descriptor left) the editor still works; only a
+// stop is not followed by the raw mode and the screen again.
+void OpenResumeNotice() {
+  if (g_resumed[0] >= 0 || pipe(g_resumed) != 0) return;
   for (int fd : g_resumed) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
-  return true;
 }
 
 void DrainResumeNotice() {
@@ -276,10 +273,11 @@ bool OpenTerminal() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   termios cooked;
-  if (tcgetattr(fd, &cooked) != 0 || !OpenResumeNotice()) {
+  if (tcgetattr(fd, &cooked) != 0) {
     close(fd);
     return false;
   }
+  OpenResumeNotice();
   g_fd = fd;
   g_saved = cooked;
   g_raw_modes = RawModes(cooked);

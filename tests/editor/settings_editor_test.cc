@@ -183,7 +183,8 @@ const MenuCase kMenuCases[] = {
     {"LfCrIsAnEmptyLine", Keys("1\n\r0\r"), {Dir("\\")}},
     {"CrLfLfIsAnEmptyLine", Keys("1\r\n\n0\r"), {Dir("\\")}},
     {"LfAfterAnotherKeyIsAnEmptyLine",
-     Keys("1\r") + kFunctionKey + Keys("\n0\r"), {Dir("\\")}},
+     Keys("1\r") + kFunctionKey + Keys("\n0\r"),
+     {Dir("\\")}},
     {"HighBytesAreCharacters", Keys("1\r\x82\xff\r0\r"), {Dir("\x82\xff\\")}},
 };
 

@@ -194,7 +194,8 @@ class TerminalRun {
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
       const char* before = getenv(name);
       std::string options = before == nullptr ? "" : std::string(before) + ":";
-      options += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+      options +=
+          "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
       setenv(name, options.c_str(), 1);
     }
   }
@@ -324,10 +325,10 @@ TEST(Terminal, SignalsFromOutsideRestoreTheModes) {
 // a timer, a limit, a closed pipe, a fault. The modes come back and the
 // process still dies of the signal.
 TEST(Terminal, EveryEndingSignalRestoresTheModesAndDiesOfIt) {
-  const int signals[] = {
-      SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
-      SIGXFSZ, SIGPOLL, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMAX,
-      SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+  const int signals[] = {SIGUSR1, SIGUSR2,  SIGALRM,  SIGPIPE, SIGVTALRM,
+                         SIGPROF, SIGXCPU,  SIGXFSZ,  SIGPOLL, SIGSTKFLT,
+                         SIGPWR,  SIGRTMIN, SIGRTMAX, SIGSEGV, SIGBUS,
+                         SIGFPE,  SIGILL,   SIGABRT,  SIGTRAP, SIGSYS};
   for (int signal_number : signals) {
     TempDir game;
     TerminalRun run(game.path());
@@ -415,7 +416,8 @@ TEST(Terminal, CrLfIsOneLineEnd) {
     ASSERT_TRUE(run.WaitFor("Enter Selection: "));
     for (const std::string& keys : writes) run.TypeAndPause(keys);
     EXPECT_EQ(run.Wait(), 0) << writes[0];
-    EXPECT_TRUE(EndsWith(run.screen(), "Enter Selection: 0\r\n\r\nNew Data Save.\r\n"))
+    EXPECT_TRUE(
+        EndsWith(run.screen(), "Enter Selection: 0\r\n\r\nNew Data Save.\r\n"))
         << writes[0];
     EXPECT_NE(run.screen().find("Enter New Value: FOO\r\n\x1b[2J"),
               std::string::npos)
