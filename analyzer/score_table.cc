@@ -32,24 +32,24 @@ std::int64_t OrderKey(SixByteReal value) {
 }  // namespace
 
 void Sort(ScoreTable* table) {
-  // Each entry gets one integer that orders like its value and, among
-  // equal values, puts the earlier entry first; sorting those descending
-  // gives the stable order an exchange sort that swaps only on "less than"
-  // gives. The keys differ by at least 256 when the values differ.
-  int count = table->count;
-  std::array<std::int64_t, kScoreCapacity> order;
+  // Highest value first; equal values keep the order in which they were
+  // added (ascending number), as an exchange sort that swaps only on "less
+  // than" leaves them. Positions break the ties, so the order is total and
+  // std::sort gives the stable result without a buffer.
+  const int count = table->count;
+  std::array<std::int64_t, kScoreCapacity> keys;
+  std::array<std::uint8_t, kScoreCapacity> order;
   for (int i = 0; i < count; ++i) {
-    order[i] = OrderKey(table->entries[i].value) * 256 + (255 - i);
+    keys[i] = OrderKey(table->entries[i].value);
+    order[i] = static_cast<std::uint8_t>(i);
   }
   std::sort(order.begin(), order.begin() + count,
-            [](std::int64_t a, std::int64_t b) { return a > b; });
+            [&keys](std::uint8_t a, std::uint8_t b) {
+              return keys[a] != keys[b] ? keys[a] > keys[b] : a < b;
+            });
   std::array<ScoreEntry, kScoreCapacity> sorted;
-  for (int i = 0; i < count; ++i) {
-    int from =
-        255 - static_cast<int>(static_cast<std::uint64_t>(order[i]) & 0xFF);
-    sorted[i] = table->entries[from];
-  }
-  for (int i = 0; i < count; ++i) table->entries[i] = sorted[i];
+  for (int i = 0; i < count; ++i) sorted[i] = table->entries[order[i]];
+  std::copy_n(sorted.begin(), count, table->entries.begin());
 }
 
 }  // namespace wealth
