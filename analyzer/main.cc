@@ -1,6 +1,81 @@
 // wealthrank: ranks the players and corporations of a game by estimated
-// wealth. Run in the game's directory; arguments are ignored.
+// wealth. Run in the game's directory.
+//
+// --help and --version answer on standard output and end with status 0,
+// before anything else happens: no file is opened and the lists are left
+// alone. Every other argument is ignored, as batch jobs may pass anything.
+
+#include <string_view>
 
 #include "analyzer/analyzer_run.h"
+#include "analyzer/ranked_lists.h"
+#include "shared/platform/file_system.h"
 
-int main() { return wealth::RunAnalyzer(); }
+#ifndef WEALTH_VERSION
+#error "WEALTH_VERSION is set by the build, from the banner's version"
+#endif
+
+namespace {
+
+// The banner says "v1.2c"; --version says "wealthrank 1.2c".
+static_assert(wealth::kVersion == std::string_view("v" WEALTH_VERSION),
+              "the build's version is the banner's");
+
+constexpr std::string_view kHelp =
+    "Usage: wealthrank [--help | --version]\r\n"
+    "Ranks the players and corporations of the game in the current\r\n"
+    "directory by estimated wealth and writes the ranked lists\r\n"
+    "QZVALUE.CLR (with ANSI colours) and QZVALUE.BW (plain) into the\r\n"
+    "list directory named in QZVALUE.DAT.\r\n"
+    "\r\n"
+    "It reads QZDATA.DAT, SHIPFILE.DAT, QZCORP.DAT, GALABANK.DAT and\r\n"
+    "QZVALUE.DAT in the current directory, changes none of them, and prints\r\n"
+    "its progress on standard output. Other arguments are ignored.\r\n"
+    "\r\n"
+    "      --help     display this help and exit\r\n"
+    "      --version  display the version and exit\r\n"
+    "\r\n"
+    "Exit status: 0 when done, also when a data file is missing; the\r\n"
+    "code of the \"Runtime error\" report after a failure; 255 after an\r\n"
+    "interrupt.\r\n"
+    "The manual: man wealthrank\r\n";
+
+constexpr std::string_view kVersionText =
+    "wealthrank " WEALTH_VERSION
+    "\r\n"
+    "Ranks players and corporations by estimated wealth.\r\n";
+
+enum class Request { kRun, kHelp, kVersion };
+
+// The first --help or --version before a "--" decides.
+Request RequestOf(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--help") return Request::kHelp;
+    if (arg == "--version") return Request::kVersion;
+  }
+  return Request::kRun;
+}
+
+// Status 1 when standard output cannot take the text (closed, full).
+int Answer(std::string_view text) {
+  return wealth::platform::WriteAll(wealth::platform::StandardOutput(),
+                                    text.data(), text.size())
+             ? 0
+             : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  switch (RequestOf(argc, argv)) {
+    case Request::kHelp:
+      return Answer(kHelp);
+    case Request::kVersion:
+      return Answer(kVersionText);
+    case Request::kRun:
+      break;
+  }
+  return wealth::RunAnalyzer();
+}

@@ -1,12 +1,67 @@
-// wealthedit: the settings editor. Takes no arguments.
+// wealthedit: the settings editor.
+//
+// --help and --version answer on standard output and end with status 0,
+// before anything else happens: no file is opened and the terminal is not
+// touched. Every other argument is ignored.
 
 #include <cstdio>
+#include <string_view>
 
 #include "editor/console.h"
 #include "editor/settings_editor.h"
 #include "shared/platform/console.h"
+#include "shared/platform/file_system.h"
 
-int main() {
+#ifndef WEALTH_VERSION
+#error "WEALTH_VERSION is set by the build, from wealthrank's version"
+#endif
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: wealthedit [--help | --version]\r\n"
+    "Edits, on the terminal, the list directory and the 26 weights that\r\n"
+    "wealthrank reads from QZVALUE.DAT in the current directory.\r\n"
+    "\r\n"
+    "Type an item's number and Enter, then its new value and Enter; 0 saves\r\n"
+    "QZVALUE.DAT and ends, Ctrl-C ends without saving. The editor always\r\n"
+    "uses the terminal, whatever standard input and output are redirected\r\n"
+    "to. Other arguments are ignored.\r\n"
+    "\r\n"
+    "      --help     display this help and exit\r\n"
+    "      --version  display the version and exit\r\n"
+    "\r\n"
+    "Exit status: 0 after the save; 1 without a terminal; the code of the\r\n"
+    "\"Runtime error\" report after a failure; 255 after Ctrl-C.\r\n"
+    "The manual: man wealthedit\r\n";
+
+constexpr std::string_view kVersionText =
+    "wealthedit " WEALTH_VERSION
+    "\r\n"
+    "Edits the weights and the list directory in QZVALUE.DAT.\r\n";
+
+enum class Request { kRun, kHelp, kVersion };
+
+// The first --help or --version before a "--" decides.
+Request RequestOf(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--help") return Request::kHelp;
+    if (arg == "--version") return Request::kVersion;
+  }
+  return Request::kRun;
+}
+
+// Status 1 when standard output cannot take the text (closed, full).
+int Answer(std::string_view text) {
+  return wealth::platform::WriteAll(wealth::platform::StandardOutput(),
+                                    text.data(), text.size())
+             ? 0
+             : 1;
+}
+
+int RunEditor() {
   // Without a terminal there is nobody to edit with: say so and touch no
   // file.
   if (!wealth::platform::OpenTerminal()) {
@@ -20,4 +75,18 @@ int main() {
   int status = wealth::RunSettingsEditor(&console);
   wealth::platform::RestoreTerminal();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  switch (RequestOf(argc, argv)) {
+    case Request::kHelp:
+      return Answer(kHelp);
+    case Request::kVersion:
+      return Answer(kVersionText);
+    case Request::kRun:
+      break;
+  }
+  return RunEditor();
 }
