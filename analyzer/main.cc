@@ -9,6 +9,7 @@
 
 #include "analyzer/analyzer_run.h"
 #include "analyzer/ranked_lists.h"
+#include "shared/failure.h"
 #include "shared/platform/file_system.h"
 
 #ifndef WEALTH_VERSION
@@ -58,12 +59,14 @@ Request RequestOf(int argc, char** argv) {
   return Request::kRun;
 }
 
-// Status 1 when standard output cannot take the text (closed, full).
+// A standard output that cannot take the text (closed, full) fails as any
+// console write does.
 int Answer(std::string_view text) {
-  return wealth::platform::WriteAll(wealth::platform::StandardOutput(),
-                                    text.data(), text.size())
-             ? 0
-             : 1;
+  if (!wealth::platform::WriteAll(wealth::platform::StandardOutput(),
+                                  text.data(), text.size())) {
+    wealth::Fail(wealth::kWriteFailure, wealth::Step::kConsoleWrite);
+  }
+  return 0;
 }
 
 }  // namespace

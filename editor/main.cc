@@ -9,6 +9,7 @@
 
 #include "editor/console.h"
 #include "editor/settings_editor.h"
+#include "shared/failure.h"
 #include "shared/platform/console.h"
 #include "shared/platform/file_system.h"
 
@@ -53,12 +54,14 @@ Request RequestOf(int argc, char** argv) {
   return Request::kRun;
 }
 
-// Status 1 when standard output cannot take the text (closed, full).
+// A standard output that cannot take the text (closed, full) fails as any
+// console write does.
 int Answer(std::string_view text) {
-  return wealth::platform::WriteAll(wealth::platform::StandardOutput(),
-                                    text.data(), text.size())
-             ? 0
-             : 1;
+  if (!wealth::platform::WriteAll(wealth::platform::StandardOutput(),
+                                  text.data(), text.size())) {
+    wealth::Fail(wealth::kWriteFailure, wealth::Step::kConsoleWrite);
+  }
+  return 0;
 }
 
 int RunEditor() {

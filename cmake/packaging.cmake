@@ -1,0 +1,64 @@
+# Installation and packages: both programs, their manual pages, the README,
+# and the Debian package (or, for a Windows build, a ZIP) made by CPack.
+# Included last from the top-level CMakeLists.txt.
+
+
+# The flat layout puts the programs, the README and the rendered manual side
+# by side in one folder, as a ZIP for Windows users wants it.
+option(WEALTH_FLAT_INSTALL
+  "Install into one folder and package as a ZIP (the Windows layout)" ${WIN32})
+
+if(WEALTH_FLAT_INSTALL)
+  set(wealth_bin_dir .)
+  set(wealth_doc_dir .)
+else()
+  set(wealth_bin_dir ${CMAKE_INSTALL_BINDIR})
+  set(wealth_doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+install(TARGETS wealthrank wealthedit RUNTIME DESTINATION ${wealth_bin_dir})
+if(WEALTH_FLAT_INSTALL)
+  install(FILES README.md DESTINATION ${wealth_doc_dir} RENAME README.txt)
+else()
+  install(FILES README.md DESTINATION ${wealth_doc_dir})
+endif()
+# The manual pages are installed by doc/CMakeLists.txt.
+
+set(CPACK_PACKAGE_NAME ${WEALTH_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${WEALTH_VERSION})
+set(CPACK_PACKAGE_VENDOR "${WEALTH_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${WEALTH_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "rank the players of a space-trading game by estimated wealth")
+# Lines of at most 80 columns, as Debian's tools want them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "wealthrank values every active player and every corporation of a game\n"
+  "of Morvanthelisca as a weighted sum of what the game's record files say\n"
+  "it holds, and writes two ranked lists, one with ANSI colours and one\n"
+  "plain. It is made for nightly batch jobs in the game's directory and\n"
+  "never writes the game's files.\n"
+  "\n"
+  "wealthedit is a full-screen terminal menu that edits the weights and the\n"
+  "list directory kept in the settings file QZVALUE.DAT.")
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+if(WEALTH_FLAT_INSTALL)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Depends is whatever the programs link dynamically (wealthrank is static).
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Directories are 0755 and files 0644 or 0755, whatever the umask of the
+  # machine that builds the package.
+  set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
+
+include(CPack)
