@@ -1,0 +1,175 @@
+// The tables operators look things up in must not drift apart: the failure
+// locations in the code, the README and both manual pages, and the exit
+// statuses in the README and the pages.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shared/failure.h"
+#include "test_support.h"
+
+namespace wealth {
+namespace {
+
+using Locations = std::map<std::string, std::string>;  // "0001:0010" -> step
+
+std::string Source(const std::string& name) {
+  return testing_support::ReadFile(WEALTH_SOURCE_DIR "/" + name);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+Locations CodeLocations() {
+  Locations table;
+  for (int i = 0; i < static_cast<int>(Step::kCount); ++i) {
+    const StepLocation& where = LocationOf(static_cast<Step>(i));
+    char location[16];
+    std::snprintf(location, sizeof location, "%04X:%04X", where.segment,
+                  where.offset);
+    table[location] = std::string(where.what);
+  }
+  return table;
+}
+
+// README rows: | `0001:0010` | reading the 243-byte record of QZVALUE.DAT |
+Locations ReadmeLocations() {
+  static const std::regex row(R"(^\| `([0-9A-F]{4}:[0-9A-F]{4})` \| (.*) \|$)");
+  Locations table;
+  for (const std::string& line : Lines(Source("README.md"))) {
+    std::smatch m;
+    if (std::regex_match(line, m, row)) {
+      EXPECT_TRUE(table.emplace(m[1], m[2]).second) << "twice: " << m[1];
+    }
+  }
+  return table;
+}
+
+// The lines of one section of a manual page, .SH to the next .SH.
+std::vector<std::string> ManSection(const std::string& page,
+                                    const std::string& title) {
+  std::vector<std::string> section;
+  bool inside = false;
+  for (const std::string& line : Lines(Source("doc/" + page))) {
+    if (line.rfind(".SH ", 0) == 0) {
+      inside = line == ".SH " + title;
+      continue;
+    }
+    if (inside) section.push_back(line);
+  }
+  EXPECT_FALSE(section.empty()) << page << " has no section " << title;
+  return section;
+}
+
+// DIAGNOSTICS entries: ".TP", ".B 0001:0010", then the step on one line.
+Locations ManLocations(const std::string& page) {
+  static const std::regex tag(R"(^\.B ([0-9A-F]{4}:[0-9A-F]{4})$)");
+  std::vector<std::string> lines = ManSection(page, "DIAGNOSTICS");
+  Locations table;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    std::smatch m;
+    if (std::regex_match(lines[i], m, tag)) {
+      EXPECT_TRUE(table.emplace(m[1], lines[i + 1]).second)
+          << page << " twice: " << m[1];
+    }
+  }
+  return table;
+}
+
+// "2, 3, 4, 5" -> {2, 3, 4, 5}
+std::set<int> Codes(const std::string& list) {
+  std::set<int> codes;
+  static const std::regex number("[0-9]+");
+  for (std::sregex_iterator it(list.begin(), list.end(), number), end;
+       it != end; ++it) {
+    codes.insert(std::stoi(it->str()));
+  }
+  return codes;
+}
+
+// README rows: | 2, 3, 4, 5 | a file could not be created ... |
+std::set<int> ReadmeStatuses() {
+  static const std::regex row(R"(^\| ([0-9][0-9, ]*) \| .* \|$)");
+  std::set<int> codes;
+  for (const std::string& line : Lines(Source("README.md"))) {
+    std::smatch m;
+    if (std::regex_match(line, m, row)) codes.merge(Codes(m[1]));
+  }
+  return codes;
+}
+
+// EXIT STATUS entries: ".TP", ".B 2, 3, 4, 5".
+std::set<int> ManStatuses(const std::string& page) {
+  static const std::regex tag(R"(^\.B ([0-9][0-9, ]*)$)");
+  std::set<int> codes;
+  for (const std::string& line : ManSection(page, "EXIT STATUS")) {
+    std::smatch m;
+    if (std::regex_match(line, m, tag)) codes.merge(Codes(m[1]));
+  }
+  return codes;
+}
+
+const char* const kPages[] = {"wealthrank.1", "wealthedit.1"};
+
+TEST(Documentation, ReadmeFailureLocationsAreTheCodes) {
+  EXPECT_EQ(ReadmeLocations(), CodeLocations());
+}
+
+TEST(Documentation, ManualPagesTogetherListEveryFailureLocationAsTheCode) {
+  Locations code = CodeLocations();
+  std::set<std::string> documented, steps;
+  for (const auto& entry : code) steps.insert(entry.first);
+  for (const char* page : kPages) {
+    for (const auto& [location, step] : ManLocations(page)) {
+      auto it = code.find(location);
+      if (it == code.end()) {
+        ADD_FAILURE() << page << ": " << location << " is no step";
+        continue;
+      }
+      EXPECT_EQ(step, it->second) << page << ": " << location;
+      documented.insert(location);
+    }
+  }
+  EXPECT_EQ(documented, steps);
+}
+
+TEST(Documentation, ExitStatusesAgree) {
+  std::set<int> readme = ReadmeStatuses();
+  std::set<int> failure_codes = {0,
+                                 kFileNotFound,
+                                 kPathNotFound,
+                                 kTooManyOpenFiles,
+                                 kAccessDenied,
+                                 kReadFailure,
+                                 kWriteFailure,
+                                 kInvalidNumber,
+                                 kNumberTooLarge,
+                                 kInterruptStatus};
+  for (int code : failure_codes) {
+    EXPECT_TRUE(readme.count(code)) << "README lacks status " << code;
+  }
+  std::set<int> pages;
+  for (const char* page : kPages) {
+    std::set<int> statuses = ManStatuses(page);
+    for (int code : statuses) {
+      EXPECT_TRUE(readme.count(code))
+          << page << ": " << code << " is not in the README";
+    }
+    pages.merge(statuses);
+  }
+  EXPECT_EQ(pages, readme);
+}
+
+}  // namespace
+}  // namespace wealth
