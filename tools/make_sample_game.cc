@@ -2,11 +2,14 @@
 // demo, the tests and the benchmark.
 //
 //   make_sample_game DIR [SEED] [--players N] [--corps N]
+//                    [--profile edge|realistic]
 //
 // DIR is created when missing. SEED (default 1) fixes every byte.
 // --players N makes exactly N of players 2 ... 150 pass the player test
 // (0 ... 149); --corps N gives exactly N of corporations 1 ... 50 a name
-// (0 ... 50). Without them the seed chooses typical numbers.
+// (0 ... 50). Without them the seed chooses typical numbers. --profile
+// chooses the edge-heavy game of the tests (the default) or one that looks
+// like a game some weeks old.
 
 #include <charconv>
 #include <cstdio>
@@ -19,10 +22,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: make_sample_game DIR [SEED] [--players N] [--corps N]\n"
+    "                        [--profile edge|realistic]\n"
     "  writes QZDATA.DAT, SHIPFILE.DAT, QZCORP.DAT, GALABANK.DAT and\n"
     "  QZVALUE.DAT (default weights) into DIR\n"
     "  --players N  players 2..150 that pass the player test (0..149)\n"
-    "  --corps N    corporations 1..50 with a name (0..50)\n";
+    "  --corps N    corporations 1..50 with a name (0..50)\n"
+    "  --profile P  edge: extreme values for tests (default); realistic: a\n"
+    "               game some weeks old\n";
 
 template <typename T>
 bool ParseNumber(std::string_view text, T lo, T hi, T* out) {
@@ -52,6 +58,16 @@ bool ParseArguments(int argc, char** argv, Arguments* args) {
                                        : &args->options.named_corporations;
       if (!ParseNumber(std::string_view(argv[++i]), 0, limit, target))
         return false;
+    } else if (arg == "--profile") {
+      if (i + 1 >= argc) return false;
+      std::string_view name = argv[++i];
+      if (name == "edge") {
+        args->options.profile = wealth::sample::Profile::kEdgeHeavy;
+      } else if (name == "realistic") {
+        args->options.profile = wealth::sample::Profile::kRealistic;
+      } else {
+        return false;
+      }
     } else if (!arg.empty() && arg[0] == '-') {
       return false;
     } else if (positional == 0) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
 #include "shared/stored_values.h"
 
@@ -464,6 +465,179 @@ int Clamp(int value, int lo, int hi) {
   return value < lo ? lo : value > hi ? hi : value;
 }
 
+// ---------------------------------------------------------------------------
+// The realistic profile: a game some weeks old. Players joined in turn and a
+// few have left; fortunes are modest, a few have done well; holdings stay in
+// the ranges a few weeks of play give; names are plain.
+
+struct RealisticGame {
+  std::vector<Slot> slots;
+  std::vector<bool> named;
+};
+
+// 1 ... max, or zero one time in five.
+std::int64_t Some(Rng* rng, std::int64_t max) {
+  return Percent(rng) < 20 ? 0 : Range(rng, 1, max);
+}
+
+SixByteReal RealisticCredits(Rng* rng) {
+  int roll = Percent(rng);
+  if (roll < 5) return SixByteReal{};
+  if (roll < 75) return Scaled(Range(rng, 1'000, 250'000), 0);
+  if (roll < 97) return Scaled(Range(rng, 250'000, 3'000'000), 0);
+  return Scaled(Range(rng, 3'000'000, 25'000'000), 0);
+}
+
+// Most players bank something; an overdraft is rare.
+SixByteReal RealisticBalance(Rng* rng) {
+  int roll = Percent(rng);
+  if (roll < 35) return SixByteReal{};
+  if (roll < 97) return Scaled(Range(rng, 100, 2'000'000), 0);
+  return Scaled(-Range(rng, 100, 20'000), 0);
+}
+
+std::string PlainPlayerName(Rng* rng) {
+  if (Percent(rng) < 50)
+    return std::string(Pick(rng, kTitles)) + " " + Word(rng);
+  return Word(rng);
+}
+
+std::string PlainCorpName(Rng* rng) {
+  std::string trade(Pick(rng, kTrades));
+  return Percent(rng) < 30 ? "The " + Word(rng) + " " + trade
+                           : Word(rng) + " " + trade;
+}
+
+// The first slots are taken, in joining order; a few of the players in them
+// have left (no presence, or another status); the rest are empty.
+std::vector<Slot> RealisticSlots(Rng* rng, int valued) {
+  int taken =
+      Clamp(valued + static_cast<int>(Range(rng, 2, 6)), 0, kPlayerSlots);
+  std::vector<int> order;
+  for (int p = kFirstPlayer; p < kFirstPlayer + taken; ++p) order.push_back(p);
+  Shuffle(rng, &order);
+  std::vector<Slot> slots(kLastPlayer + 1, Slot::kEmpty);
+  for (int i = 0; i < taken; ++i) {
+    slots[order[i]] = i < valued              ? Slot::kValued
+                      : (i - valued) % 2 == 0 ? Slot::kNoPresence
+                                              : Slot::kOtherStatus;
+  }
+  return slots;
+}
+
+void PutRealisticPlayer(RecordFile data, RecordFile ship, RecordFile bank,
+                        int p, Slot slot, Rng* rng) {
+  bool empty = slot == Slot::kEmpty;
+  std::int64_t status = empty ? 0 : slot == Slot::kOtherStatus ? 2 : 1;
+  std::int64_t presence = slot == Slot::kValued || slot == Slot::kOtherStatus
+                              ? Range(rng, 1, 6)
+                              : 0;
+  std::int64_t holds = empty ? 0 : Range(rng, 20, 150);
+  PutName(data, p, 0, empty ? "" : PlainPlayerName(rng));
+  PutInt16(data, p, 90, empty ? 0 : Some(rng, 600));  // shields
+  PutInt16(data, p, 92, presence);
+  PutInt16(data, p, 94, empty ? 0 : Some(rng, 6000));  // fighters
+  PutInt16(data, p, 96, holds);
+  for (std::size_t offset : {98, 100, 102, 108}) {  // cargo and colonists
+    PutInt16(data, p, offset, empty ? 0 : Some(rng, holds));
+  }
+  PutInt16(data, p, 104, 0);  // nothing deployed in this record's sector
+  PutInt16(data, p, 106, 0);
+  PutInt16(data, p, 110, status);
+  PutInt16(data, p, 116, empty ? 0 : Range(rng, -300, 600));  // alignment
+  PutInt16(data, p, 118, empty ? 0 : Range(rng, 50, 4000));   // experience
+  PutReal(data, p, 120, empty ? SixByteReal{} : RealisticCredits(rng));
+  for (std::size_t offset = 85; offset <= 111; offset += 2) {
+    PutInt16(ship, p, offset,
+             empty || Percent(rng) < 50 ? 0 : Range(rng, 1, 5));
+  }
+  PutReal(bank, p, 0, empty ? SixByteReal{} : RealisticBalance(rng));
+}
+
+// Owners are the players and corporations of the game, now and then nobody.
+int RealisticOwner(Rng* rng, const RealisticGame& game) {
+  int roll = Percent(rng);
+  if (roll < 5) return 0;
+  return ValuedOwner(rng, game.slots, game.named, roll >= 75);
+}
+
+Deployment RealisticDeployment(Rng* rng, const RealisticGame& game) {
+  Deployment d;
+  if (Percent(rng) < 70) return d;  // an empty sector
+  d.mine_owner = RealisticOwner(rng, game);
+  d.mines = Some(rng, 120);
+  d.fighter_owner =
+      Percent(rng) < 80 ? d.mine_owner : RealisticOwner(rng, game);
+  d.fighters = Some(rng, 2500);
+  if (Percent(rng) < 10) d.credits = Scaled(Range(rng, 100, 20'000), 0);
+  return d;
+}
+
+void PutRealisticColony(RecordFile data, int record, const RealisticGame& game,
+                        Rng* rng) {
+  bool owned = Percent(rng) < 55;
+  int owner =
+      owned ? ValuedOwner(rng, game.slots, game.named, Percent(rng) < 25) : 0;
+  int roll = Percent(rng);
+  std::int64_t level = !owned      ? 0
+                       : roll < 45 ? 1
+                       : roll < 75 ? 2
+                       : roll < 90 ? 3
+                       : roll < 97 ? 4
+                                   : Range(rng, 5, 6);
+  auto amount = [&](std::int64_t max) { return owned ? Some(rng, max) : 0; };
+  for (std::size_t offset : {86, 88, 90})
+    PutInt16(data, record, offset, amount(6000));
+  for (std::size_t offset : {92, 94, 96})
+    PutInt16(data, record, offset, amount(4000));
+  PutInt16(data, record, 108, amount(3000));  // fighters
+  PutInt16(data, record, 110, level);
+  PutInt16(data, record, 112, owned ? Range(rng, 1, 12) : 0);
+  PutInt16(data, record, 116, owner);
+  PutInt16(data, record, 118, amount(200));  // shields, ten units each
+  PutReal(data, record, 120,
+          owned && Percent(rng) < 60 ? Scaled(Range(rng, 0, 200'000), 0)
+                                     : SixByteReal{});
+}
+
+SampleGame MakeRealisticGame(const GameOptions& options, SampleGame game,
+                             Rng* rng) {
+  int valued = options.valued_players >= 0
+                   ? Clamp(options.valued_players, 0, kPlayerSlots)
+                   : static_cast<int>(Range(rng, 24, 48));
+  int named = options.named_corporations >= 0
+                  ? Clamp(options.named_corporations, 0, kCorporations)
+                  : static_cast<int>(Range(rng, 3, 7));
+  RecordFile data{&game.data, kDataRecordSize};
+  RecordFile ship{&game.ship, kShipRecordSize};
+  RecordFile corp{&game.corp, kCorpRecordSize};
+  RecordFile bank{&game.bank, kBankRecordSize};
+
+  RealisticGame state{RealisticSlots(rng, valued),
+                      std::vector<bool>(kCorporations + 1, false)};
+  for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
+    PutRealisticPlayer(data, ship, bank, p, state.slots[p], rng);
+  }
+  // Corporations were founded in turn: the first numbers have names.
+  for (int c = 1; c <= kCorporations; ++c) {
+    state.named[c] = c <= named;
+    if (state.named[c]) {
+      PutName(corp, c, 0, PlainCorpName(rng));
+    } else {
+      game.corp[At(corp, c, 0)] = 0;
+    }
+  }
+  PutDeployment(data, kFirstDeployment, RealisticDeployment(rng, state));
+  for (int j = kLastPlayer + 1; j <= kLastDeployment; ++j) {
+    PutDeployment(data, j, RealisticDeployment(rng, state));
+  }
+  for (int record = kFirstColonyRecord; record <= kLastColonyRecord; ++record) {
+    PutRealisticColony(data, record, state, rng);
+  }
+  game.settings = EncodeSettings(DefaultSettings());
+  return game;
+}
+
 }  // namespace
 
 SampleGame MakeSampleGame(const GameOptions& options) {
@@ -475,6 +649,9 @@ SampleGame MakeSampleGame(const GameOptions& options) {
   game.bank.resize(kBankRecords * kBankRecordSize);
   for (auto* bytes : {&game.data, &game.ship, &game.corp, &game.bank})
     FillStale(&rng, bytes);
+  if (options.profile == Profile::kRealistic) {
+    return MakeRealisticGame(options, std::move(game), &rng);
+  }
 
   int valued = options.valued_players >= 0
                    ? Clamp(options.valued_players, 0, kPlayerSlots)

@@ -1,13 +1,18 @@
 // A sample game directory, made up from a seed: the four game files at full
 // size and a settings file with the default weights.
 //
-// The content is meant to look like a game in progress and to reach every
-// path of the analyzer: valued and skipped players (status 1 with presence,
-// status 1 without presence, other statuses, empty slots), negative and
-// extreme int16 fields, names longer than 41 characters, named and empty
+// Two profiles. The edge-heavy one, the default, is for tests: it reaches
+// every path of the analyzer: valued and skipped players (status 1 with
+// presence, status 1 without presence, other statuses, empty slots), negative
+// and extreme int16 fields, names longer than 41 characters, named and empty
 // corporations, mines and fighters deployed by players and corporations,
 // colonies of every level and presence, and six-byte credits and balances
 // from zero to very large. Every total stays inside the six-byte range.
+//
+// The realistic one is for a first look (the demo): a game some weeks old,
+// a few dozen active players and a handful of corporations, credits,
+// balances, fleets and colonies in the ranges such a game reaches, few
+// negatives, plain printable names.
 //
 // The same seed and options always give the same bytes.
 
@@ -42,6 +47,8 @@ inline constexpr int kLastDeployment = 1000;
 inline constexpr int kFirstColonyRecord = 1551;
 inline constexpr int kLastColonyRecord = 1700;
 
+enum class Profile { kEdgeHeavy, kRealistic };
+
 struct GameOptions {
   std::uint64_t seed = 1;
   // How many of players 2 ... 150 pass the player test (0 ... 149), and how
@@ -49,6 +56,7 @@ struct GameOptions {
   // lets the seed choose a typical number.
   int valued_players = -1;
   int named_corporations = -1;
+  Profile profile = Profile::kEdgeHeavy;
 };
 
 struct SampleGame {

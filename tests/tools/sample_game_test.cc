@@ -220,5 +220,114 @@ TEST(MakeSampleGame, CommandLine) {
   }
 }
 
+// The realistic profile: a game some weeks old, for a first look.
+class RealisticGame : public ::testing::TestWithParam<std::uint64_t> {};
+
+bool Plain(const std::vector<std::uint8_t>& file, std::size_t size,
+           int record) {
+  int length = NameLength(file, size, record);
+  if (length == 0 || length > 41) return false;
+  for (int i = 1; i <= length; ++i) {
+    std::uint8_t c = file[static_cast<std::size_t>(record) * size +
+                          static_cast<std::size_t>(i)];
+    if (c < 32 || c > 126) return false;
+  }
+  return true;
+}
+
+TEST_P(RealisticGame, LooksLikeAGameSomeWeeksOld) {
+  const GameOptions options{.seed = GetParam(), .profile = Profile::kRealistic};
+  SampleGame g = MakeSampleGame(options);
+  int players = CountValuedPlayers(g), corps = CountNamedCorporations(g);
+  EXPECT_GE(players, 20);
+  EXPECT_LE(players, 60);
+  EXPECT_GE(corps, 3);
+  EXPECT_LE(corps, 8);
+
+  auto valued_owner = [&](int code) {
+    if (code >= kFirstPlayer && code <= kLastPlayer)
+      return PlayerValued(g, code);
+    int c = -code - 10;
+    return c >= 1 && c <= kCorporations &&
+           NameLength(g.corp, kCorpRecordSize, c) != 0;
+  };
+  int negatives = 0, skipped = 0;
+  for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
+    if (!PlayerValued(g, p)) {
+      skipped += NameLength(g.data, kDataRecordSize, p) != 0;
+      continue;
+    }
+    EXPECT_TRUE(Plain(g.data, kDataRecordSize, p)) << "player " << p;
+    double credits = RealAt(g.data, kDataRecordSize, p, 120);
+    double balance = RealAt(g.bank, kBankRecordSize, p, 0);
+    EXPECT_GE(credits, 0) << p;
+    EXPECT_LT(credits, 1e8) << p;
+    EXPECT_LT(std::fabs(balance), 1e8) << p;
+    negatives += balance < 0;
+    // Shields, fighters, holds, cargo, colonists, experience.
+    for (int offset : {90, 94, 96, 98, 100, 102, 108, 118}) {
+      int count = DataInt(g, p, offset);
+      EXPECT_GE(count, 0) << p << "@" << offset;
+      EXPECT_LE(count, 10000) << p << "@" << offset;
+    }
+  }
+  EXPECT_LE(negatives, players / 10 + 1);
+  EXPECT_GT(skipped, 0) << "some players have left the game";
+  for (int c = 1; c <= kCorporations; ++c) {
+    if (NameLength(g.corp, kCorpRecordSize, c) != 0) {
+      EXPECT_TRUE(Plain(g.corp, kCorpRecordSize, c)) << "corporation " << c;
+    }
+  }
+
+  // Deployments and colonies belong to the game's own players and
+  // corporations (or nobody), in modest numbers.
+  int deployed = 0, colonies = 0;
+  for (int j = kFirstDeployment; j <= kLastDeployment; ++j) {
+    if (j >= kFirstPlayer && j <= kLastPlayer) continue;  // player records
+    for (int owner : {DataInt(g, j, 106), DataInt(g, j, 110)}) {
+      EXPECT_TRUE(owner == 0 || valued_owner(owner)) << j;
+    }
+    EXPECT_LE(DataInt(g, j, 108), 500) << j;   // mines
+    EXPECT_LE(DataInt(g, j, 104), 5000) << j;  // fighters
+    deployed += DataInt(g, j, 106) != 0;
+  }
+  for (int k = kFirstColonyRecord; k <= kLastColonyRecord; ++k) {
+    int owner = DataInt(g, k, 116), level = DataInt(g, k, 110);
+    EXPECT_TRUE(owner == 0 || valued_owner(owner)) << k;
+    EXPECT_TRUE(level >= 0 && level <= 7) << k;
+    colonies += owner != 0 && DataInt(g, k, 112) > 0;
+  }
+  EXPECT_GT(deployed, 50);
+  EXPECT_GT(colonies, 30);
+
+  // Chosen numbers and determinism hold as in the edge-heavy profile.
+  EXPECT_EQ(MakeSampleGame(options).data, g.data);
+  SampleGame chosen = MakeSampleGame({.seed = GetParam(),
+                                      .valued_players = 10,
+                                      .named_corporations = 0,
+                                      .profile = Profile::kRealistic});
+  EXPECT_EQ(CountValuedPlayers(chosen), 10);
+  EXPECT_EQ(CountNamedCorporations(chosen), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RealisticGame,
+                         ::testing::Values(1, 2, 3, 1000, 987654321));
+
+TEST(MakeSampleGame, ProfileOption) {
+  TempDir dir;
+  ASSERT_EQ(RunGenerator(dir / "g 4 --profile realistic"), 0);
+  SampleGame expected =
+      MakeSampleGame({.seed = 4, .profile = Profile::kRealistic});
+  EXPECT_EQ(ReadFile(dir / "g/QZDATA.DAT"),
+            std::string(expected.data.begin(), expected.data.end()));
+  ASSERT_EQ(RunGenerator(dir / "e 4 --profile edge"), 0);
+  SampleGame edge = MakeSampleGame({.seed = 4});
+  EXPECT_EQ(ReadFile(dir / "e/QZDATA.DAT"),
+            std::string(edge.data.begin(), edge.data.end()));
+  for (const char* bad : {"d --profile", "d --profile Realistic"}) {
+    EXPECT_EQ(RunGenerator(dir / bad), 2) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace wealth::sample
