@@ -184,14 +184,17 @@ std::string Word(Rng* rng) {
   int parts = static_cast<int>(Range(rng, 2, 3));
   for (int i = 0; i < parts; ++i) word += Pick(rng, kSyllables);
   word[0] = static_cast<char>(word[0] - 'a' + 'A');
-  if (Percent(rng) < 4) word.insert(1, "'");
+  if (Percent(rng) < 4) word.insert(word.begin() + 1, '\'');
   return word;
 }
 
 // A name of exactly `length` characters (length >= 1) that begins with
 // `start`.
 std::string LongName(Rng* rng, std::size_t length, std::string name) {
-  while (name.size() < length) name += " " + Word(rng);
+  while (name.size() < length) {
+    name += ' ';
+    name += Word(rng);
+  }
   name.resize(length);
   if (name.back() == ' ') name.back() = '.';
   return name;
