@@ -1,55 +1,10 @@
 #include "analyzer/ranked_lists.h"
 
 #include <array>
-#include <charconv>
 #include <cstring>
 
 namespace wealth {
 namespace {
-
-__extension__ typedef unsigned __int128 UInt128;
-
-constexpr std::uint64_t kPowersOfTen[] = {1,
-                                          10,
-                                          100,
-                                          1000,
-                                          10000,
-                                          100000,
-                                          1000000,
-                                          10000000,
-                                          100000000,
-                                          1000000000,
-                                          10000000000,
-                                          100000000000,
-                                          1000000000000,
-                                          10000000000000,
-                                          100000000000000,
-                                          1000000000000000,
-                                          10000000000000000,
-                                          100000000000000000,
-                                          1000000000000000000};
-
-int DecimalDigits(std::uint64_t n) {
-  int digits = 0;
-  while (digits < 19 && n >= kPowersOfTen[digits]) ++digits;
-  return digits;
-}
-
-// Whether the fraction f / 2^bits (0 < f < 2^bits) rounds up to the next
-// whole number when the value, whose integer part has `integer_digits`
-// digits, is first cut to 18 significant digits.
-bool FractionRoundsUp(std::uint64_t f, int bits, int integer_digits) {
-  int places = integer_digits > 0 ? 18 - integer_digits : 18;
-  if (integer_digits == 0 && (static_cast<UInt128>(f) * 10 >> bits) == 0) {
-    return false;  // below 0.1: the first decimal is 0 whatever follows
-  }
-  UInt128 scaled = static_cast<UInt128>(f) * kPowersOfTen[places];
-  UInt128 digits = scaled >> bits;
-  UInt128 rest = scaled & ((static_cast<UInt128>(1) << bits) - 1);
-  UInt128 half = static_cast<UInt128>(1) << (bits - 1);
-  if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
-  return digits >= 5 * static_cast<UInt128>(kPowersOfTen[places - 1]);
-}
 
 #define ESC "\x1b"
 constexpr std::string_view kTitleGreen = ESC "[0;32;40m";
@@ -165,32 +120,6 @@ void WriteColourRule(TextOut* out) {
 }
 
 }  // namespace
-
-NumberText FormatTotal(SixByteReal total) {
-  if (IsZero(total)) return FormatFixed(total, 0);
-  int low = total.bytes[0] - 129 - 39;  // of the last significand bit
-  if (low > 24 || low < -39) return FormatFixed(total, 0);
-  std::uint64_t significand = SignificandOf(total);
-  std::uint64_t whole;
-  std::uint64_t fraction = 0;
-  if (low >= 0) {
-    whole = significand << low;  // below 2^64
-    if (whole >= kPowersOfTen[18]) return FormatFixed(total, 0);
-  } else {
-    whole = significand >> -low;
-    fraction = significand & ((std::uint64_t{1} << -low) - 1);
-  }
-  if (fraction != 0 && FractionRoundsUp(fraction, -low, DecimalDigits(whole))) {
-    ++whole;
-  }
-  NumberText t;
-  char* first = t.chars.data();
-  if (IsNegative(total)) *first++ = '-';
-  std::to_chars_result r =
-      std::to_chars(first, t.chars.data() + t.chars.size(), whole);
-  t.length = static_cast<std::size_t>(r.ptr - t.chars.data());
-  return t;
-}
 
 void WritePlayerSections(const ScoreTable& table, RankedLists* lists) {
   ValueTexts values;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "analyzer/score_table.h"
+#include "shared/field_output.h"
 #include "shared/stored_values.h"
 #include "shared/text_output.h"
 
@@ -78,13 +79,6 @@ inline void AppendField(LineText* line, std::string_view text, int width) {
   if (text.size() < w) AppendSpaces(line, w - text.size());
   Append(line, text);
 }
-
-// A total as the console and the lists show it: FormatFixed(total, 0). The
-// usual totals, below 10^18 and so of at most 18 digits, are formatted
-// directly from their bits: the integer part, and the fraction rounded
-// first to the digits that 18 significant ones leave it (ties to even),
-// then half away from zero to a whole number. Others go to FormatFixed.
-NumberText FormatTotal(SixByteReal total);
 
 // Appends the player section to the colour list, then to the plain list.
 void WritePlayerSections(const ScoreTable& table, RankedLists* lists);

@@ -18,7 +18,8 @@
 //                 shields, credits
 //
 // Each term is formed in extended precision (weight x count, then the sum)
-// and encoded back; a sum too large for six bytes stops with code 205.
+// and encoded back (shared/running_total.h); a sum too large for six bytes
+// stops with code 205.
 //
 // Scanning 1150 records for every subject would repeat the same work some
 // two hundred times. Instead the deployment and colony records are indexed
@@ -35,34 +36,11 @@
 
 #include "analyzer/game_files.h"
 #include "shared/failure.h"
+#include "shared/running_total.h"
 #include "shared/stored_values.h"
 #include "shared/value_settings.h"
 
 namespace wealth {
-
-// A six-byte value taken apart, as the running total is kept between terms:
-// value = (-1)^negative x significand x 2^low, the significand of 40 bits
-// with its top bit set, or 0 for zero.
-struct RunningTotal {
-  std::uint64_t significand = 0;
-  int low = 0;
-  bool negative = false;
-};
-
-RunningTotal FromSixByte(SixByteReal value);
-SixByteReal ToSixByte(const RunningTotal& total);
-
-// A weight, taken apart and decoded.
-struct WeightTerm {
-  RunningTotal value;
-  Extended decoded;
-  // The significand without its trailing zero bits, and the power of two of
-  // its last bit: most weights are short numbers.
-  std::uint64_t short_significand = 0;
-  int short_low = 0;
-};
-
-WeightTerm MakeWeightTerm(SixByteReal weight);
 
 // The weights of items 2 ... 27, decoded once for the whole run and
 // indexed by item number.
@@ -71,23 +49,6 @@ struct Weights {
 };
 
 Weights DecodeWeights(const ValueSettings& settings);
-
-// total = six-byte rounding of (total + weight x count), or of (total +
-// weight x amount): the product and the sum formed in extended precision;
-// code 205 at `step` when the result does not fit.
-//
-// The terms are computed in integers: the product of a 40-bit significand
-// and a count below 2^24 fits 64 bits, so the extended product is exact,
-// and a product of two six-byte values is rounded to 64 bits first, as the
-// extended product is. The sum is then formed exactly, in 64 bits when the
-// two sides line up within them (the usual case: weights and counts are
-// short numbers) and in 128 bits otherwise, and rounded as the extended
-// sum and the encoding round it. Terms whose two sides lie too far apart in
-// magnitude even for 128 bits take the general extended arithmetic.
-void AddCountTerm(RunningTotal* total, const WeightTerm& weight,
-                  std::int32_t count, Step step);
-void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
-                   SixByteReal amount, Step step);
 
 // Owner codes that can be valued: players 2 ... 150 and corporations 1 ... 50.
 inline constexpr int kOwnerSlots =

@@ -7,6 +7,7 @@
 
 #include "editor/typed_input.h"
 #include "shared/failure.h"
+#include "shared/field_output.h"
 #include "shared/platform/console.h"
 #include "shared/platform/file_system.h"
 #include "shared/stored_values.h"

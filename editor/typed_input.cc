@@ -14,8 +14,6 @@ namespace {
 // chosen so that the quotient has 67 or 68 bits, and a remainder that only
 // says whether anything lies below them.
 
-__extension__ typedef unsigned __int128 UInt128;
-
 // The extended format ends below 2^16384, about 1.19 * 10^4932.
 constexpr std::int64_t kMaxExponent = 16383;
 // Below its normal range a value is taken as zero: the six-byte format ends
@@ -37,15 +35,13 @@ struct BigNumber {
 // n = n * factor + addend. The bounds above keep every number used here
 // inside kWords; a carry beyond would be dropped.
 void MultiplyAdd(BigNumber* n, std::uint64_t factor, std::uint64_t addend) {
-  UInt128 carry = addend;
+  std::uint64_t carry = addend;
   for (std::size_t i = 0; i < n->used; ++i) {
-    UInt128 t = static_cast<UInt128>(n->words[i]) * factor + carry;
-    n->words[i] = static_cast<std::uint64_t>(t);
-    carry = t >> 64;
+    UInt128 t = UInt128::Product(n->words[i], factor) + carry;
+    n->words[i] = t.low();
+    carry = t.high();
   }
-  if (carry != 0 && n->used < kWords) {
-    n->words[n->used++] = static_cast<std::uint64_t>(carry);
-  }
+  if (carry != 0 && n->used < kWords) n->words[n->used++] = carry;
 }
 
 void MultiplyByPowerOfTen(BigNumber* n, std::int64_t power) {
@@ -58,15 +54,8 @@ void MultiplyByPowerOfTen(BigNumber* n, std::int64_t power) {
 
 std::int64_t BitLength(const BigNumber& n) {
   if (n.used == 0) return 0;
-  return static_cast<std::int64_t>(n.used) * 64 -
-         __builtin_clzll(n.words[n.used - 1]);
-}
-
-int BitLength(UInt128 x) {
-  auto high = static_cast<std::uint64_t>(x >> 64);
-  if (high != 0) return 128 - __builtin_clzll(high);
-  auto low = static_cast<std::uint64_t>(x);
-  return low == 0 ? 0 : 64 - __builtin_clzll(low);
+  return static_cast<std::int64_t>(n.used - 1) * 64 +
+         ::wealth::BitLength(n.words[n.used - 1]);
 }
 
 void ShiftLeft(BigNumber* n, std::int64_t bits) {
@@ -123,7 +112,7 @@ UInt128 BitsFrom(const BigNumber& n, std::int64_t from) {
     std::int64_t bit = from + i;
     auto word = static_cast<std::size_t>(bit / 64);
     std::uint64_t b = word < n.used ? (n.words[word] >> (bit % 64)) & 1 : 0;
-    r = (r << 1) | b;
+    r = (r << 1) | UInt128(b);
   }
   return r;
 }
@@ -139,35 +128,17 @@ bool AnyBitBelow(const BigNumber& n, std::int64_t position) {
 }
 
 // The nearest Extended, ties to even, of (q + s) * 2^exponent2, where s is a
-// fraction below 1 that is non-zero exactly when `sticky` is set.
+// fraction below 1 that is non-zero exactly when `sticky` is set; false
+// beyond the extended format's range, zero below its normal range.
 // REQUIRES: q has at least 66 bits when `sticky` is set.
-bool RoundToExtended(bool negative, UInt128 q, std::int64_t exponent2,
-                     bool sticky, Extended* out) {
-  int length = BitLength(q);
-  std::int64_t exponent = exponent2 + length - 1;
-  std::uint64_t kept;
-  if (length <= 64) {
-    kept = static_cast<std::uint64_t>(q) << (64 - length);
-  } else {
-    int drop = length - 64;
-    kept = static_cast<std::uint64_t>(q >> drop);
-    bool guard = ((q >> (drop - 1)) & 1) != 0;
-    bool below =
-        sticky || (q & ((static_cast<UInt128>(1) << (drop - 1)) - 1)) != 0;
-    if (guard && (below || (kept & 1) != 0)) {
-      ++kept;
-      if (kept == 0) {  // carried out of 64 bits
-        kept = std::uint64_t{1} << 63;
-        ++exponent;
-      }
-    }
-  }
-  if (exponent > kMaxExponent) return false;
-  if (exponent < kMinExponent) {
-    *out = Extended{};
-    return true;
-  }
-  *out = Extended{kept, static_cast<std::int32_t>(exponent), negative};
+bool RoundInRange(bool negative, UInt128 q, std::int64_t exponent2, bool sticky,
+                  Extended* out) {
+  // exponent2 is at least -(17,408 + 68) and q has at most 128 bits, so
+  // the exponent fits 32 bits here and is checked after the rounding.
+  Extended x = RoundToExtended(negative, q,
+                               static_cast<std::int32_t>(exponent2), sticky);
+  if (x.exponent > kMaxExponent) return false;
+  *out = x.exponent < kMinExponent ? Extended{} : x;
   return true;
 }
 
@@ -178,11 +149,11 @@ bool ScaleUp(bool negative, const BigNumber& digits, std::int64_t power,
   MultiplyByPowerOfTen(&n, power);
   std::int64_t length = BitLength(n);
   if (length <= 128) {
-    return RoundToExtended(negative, BitsFrom(n, 0), 0, false, out);
+    return RoundInRange(negative, BitsFrom(n, 0), 0, false, out);
   }
   std::int64_t shift = length - 128;
-  return RoundToExtended(negative, BitsFrom(n, shift), shift,
-                         AnyBitBelow(n, shift), out);
+  return RoundInRange(negative, BitsFrom(n, shift), shift,
+                      AnyBitBelow(n, shift), out);
 }
 
 // D / 10^power, power > 0.
@@ -205,14 +176,14 @@ bool ScaleDown(bool negative, const BigNumber& digits, std::int64_t power,
   ShiftLeft(&step, 67);
   UInt128 q = 0;
   for (int i = 67; i >= 0; --i) {
-    q <<= 1;
+    q = q << 1;
     if (NotLess(remainder, step)) {
       Subtract(&remainder, step);
-      q |= 1;
+      q = q | UInt128(1);
     }
     ShiftRightOne(&step);
   }
-  return RoundToExtended(negative, q, -k, remainder.used != 0, out);
+  return RoundInRange(negative, q, -k, remainder.used != 0, out);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

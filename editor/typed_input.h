@@ -16,8 +16,8 @@
 
 #include "editor/console.h"
 #include "editor/line_editor.h"
+#include "shared/extended.h"
 #include "shared/failure.h"
-#include "shared/stored_values.h"
 
 namespace wealth {
 

@@ -1,6 +1,8 @@
-// Stored values and text fields: the six-byte real of every weight, balance
-// and total; the exact extended-precision arithmetic that totals are formed
-// in; length-prefixed short strings; and right-aligned field output.
+// Stored values: the six-byte real of every weight, balance and total, and
+// the length-prefixed short strings of names and the list directory. The
+// extended precision that totals are formed in is in extended.h, the running
+// total kept between six-byte roundings in running_total.h, and the number
+// fields in field_output.h.
 
 #ifndef WEALTH_SHARED_STORED_VALUES_H_
 #define WEALTH_SHARED_STORED_VALUES_H_
@@ -10,8 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shared/failure.h"
-#include "shared/text_output.h"
+#include "shared/wide_uint.h"
 
 namespace wealth {
 
@@ -30,12 +31,22 @@ inline bool operator==(const SixByteReal& a, const SixByteReal& b) {
   return a.bytes == b.bytes;
 }
 
-// The 40-bit significand (leading 1 included) of a non-zero value.
-std::uint64_t SignificandOf(SixByteReal value);
+inline constexpr int kSixByteBits = 40;  // significant bits, the leading 1 too
+inline constexpr std::uint64_t kSixByteTop = std::uint64_t{1} << 39;
 
 inline bool IsZero(SixByteReal value) { return value.bytes[0] == 0; }
 inline bool IsNegative(SixByteReal value) {
   return !IsZero(value) && (value.bytes[5] & 0x80) != 0;
+}
+
+// The 40-bit significand (leading 1 included) of a non-zero value.
+inline std::uint64_t SignificandOf(SixByteReal value) {
+  const auto& b = value.bytes;
+  std::uint64_t fraction = std::uint64_t{b[1]} | std::uint64_t{b[2]} << 8 |
+                           std::uint64_t{b[3]} << 16 |
+                           std::uint64_t{b[4]} << 24 |
+                           std::uint64_t{b[5] & 0x7Fu} << 32;
+  return kSixByteTop | fraction;
 }
 
 // The value as a double. Exact: 40 significant bits and exponents from -128
@@ -45,36 +56,68 @@ double ToDouble(SixByteReal value);
 // Orders two values numerically: negative, zero or positive.
 int Compare(SixByteReal a, SixByteReal b);
 
-// ---------------------------------------------------------------------------
-// Extended: a number with a 64-bit significand, rounded to nearest even after
-// every operation, computed in integers so that every platform and compiler
-// gets the same bits.
-//
-// value = (-1)^negative * significand * 2^(exponent - 63); the significand's
-// top bit is set unless the value is zero (significand 0). The exponent range
-// is far wider than any value this system forms, so it never overflows.
-struct Extended {
+// A six-byte value taken apart: (-1)^negative x significand x 2^low, the
+// significand of 40 bits with its top bit set, or 0 for zero (then low and
+// negative are 0 and false).
+struct SixByteParts {
   std::uint64_t significand = 0;
-  std::int32_t exponent = 0;
+  int low = 0;  // the power of two of the significand's last bit
   bool negative = false;
 };
 
-inline bool IsZero(const Extended& x) { return x.significand == 0; }
+inline SixByteParts Unpack(SixByteReal value) {
+  if (IsZero(value)) return {};
+  return SixByteParts{SignificandOf(value), value.bytes[0] - 129 - 39,
+                      (value.bytes[5] & 0x80) != 0};
+}
 
-Extended ExtendedFromInt(std::int64_t value);  // exact
-Extended Decode(SixByteReal value);           // exact
+// REQUIRES: `parts` as Unpack or RoundToSixByte leave them.
+inline SixByteReal Pack(const SixByteParts& parts) {
+  SixByteReal r;
+  if (parts.significand == 0) return r;
+  std::uint64_t fraction = parts.significand - kSixByteTop;
+  r.bytes[0] = static_cast<std::uint8_t>(parts.low + 39 + 129);
+  for (int i = 0; i < 4; ++i) {
+    r.bytes[1 + i] = static_cast<std::uint8_t>(fraction >> (8 * i));
+  }
+  r.bytes[5] = static_cast<std::uint8_t>((fraction >> 32) & 0x7F) |
+               (parts.negative ? 0x80 : 0x00);
+  return r;
+}
 
-Extended Multiply(const Extended& a, const Extended& b);
-Extended Add(const Extended& a, const Extended& b);
-
-// Rounds to the six-byte format: the 40 top bits are kept and the next bit
-// alone decides (ties away from zero). Values below 2^-128 become zero.
-// Returns false, leaving *out alone, when the value is too large.
-bool TryEncode(const Extended& x, SixByteReal* out);
-
-// As TryEncode, but a value too large stops the program with code 205 at
-// `step`.
-SixByteReal Encode(const Extended& x, Step step);
+// The six-byte rounding of (-1)^negative x magnitude x 2^low, the one rule
+// every encoding follows: a leading bit below 2^-128 gives zero (no error);
+// otherwise the 40 top bits are kept and the next bit alone rounds away from
+// zero, the bits below it not looked at. Returns false, leaving *out alone,
+// when the result lies beyond the largest exponent byte.
+inline bool RoundToSixByte(std::uint64_t magnitude, int low, bool negative,
+                           SixByteParts* out) {
+  if (magnitude == 0) {
+    *out = SixByteParts{};
+    return true;
+  }
+  int length = BitLength(magnitude);
+  int exponent_byte = low + length - 1 + 129;
+  if (exponent_byte <= 0) {
+    *out = SixByteParts{};
+    return true;
+  }
+  std::uint64_t significand;
+  if (length > kSixByteBits) {
+    int drop = length - kSixByteBits;
+    significand = magnitude >> drop;
+    if (((magnitude >> (drop - 1)) & 1) != 0 &&
+        ++significand == 2 * kSixByteTop) {
+      significand = kSixByteTop;
+      ++exponent_byte;
+    }
+  } else {
+    significand = magnitude << (kSixByteBits - length);
+  }
+  if (exponent_byte > 255) return false;
+  *out = SixByteParts{significand, exponent_byte - 129 - 39, negative};
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Short strings: a length byte and N character bytes. A longer text is cut
@@ -97,31 +140,6 @@ void Assign(ShortString<N>* s, std::string_view text) {
 
 // Joins two texts; the result keeps at most 255 characters.
 ShortString<255> Join(std::string_view a, std::string_view b);
-
-// ---------------------------------------------------------------------------
-// Field output. A field of width w gets w - length spaces in front of a
-// shorter text; a longer text is written whole. Width 0 adds nothing.
-
-// Text of a number, built without allocation.
-struct NumberText {
-  std::array<char, 48> chars{};
-  std::size_t length = 0;
-  std::string_view view() const { return {chars.data(), length}; }
-};
-
-// The decimal digits of `value`, "-" in front when negative.
-NumberText FormatWhole(std::int64_t value);
-
-// Fixed-point with `decimals` places (0 ... 20): 18 significant digits
-// rounded to nearest even, then rounded half away from zero on that digit
-// string; "-" kept on a negative value that rounds to zero; magnitudes of
-// 10^36 and more in the 26-character exponent form.
-NumberText FormatFixed(SixByteReal value, int decimals);
-
-void WriteText(TextOut* out, std::string_view text, int width);
-void WriteChar(TextOut* out, char c, int width);
-void WriteWhole(TextOut* out, std::int64_t value, int width);
-void WriteFixed(TextOut* out, SixByteReal value, int width, int decimals);
 
 }  // namespace wealth
 

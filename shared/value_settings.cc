@@ -1,5 +1,7 @@
 #include "shared/value_settings.h"
 
+#include "shared/extended.h"
+
 namespace wealth {
 namespace {
 

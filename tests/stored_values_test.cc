@@ -1,5 +1,7 @@
 #include "shared/stored_values.h"
 
+#include "shared/extended.h"
+#include "shared/field_output.h"
 #include <gtest/gtest.h>
 
 #include <cfloat>

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "shared/extended.h"
+#include "shared/field_output.h"
 #include "shared/stored_values.h"
 #include "test_support.h"
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "shared/extended.h"
 #include "shared/stored_values.h"
 
 namespace wealth::sample {

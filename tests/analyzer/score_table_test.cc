@@ -1,5 +1,6 @@
 #include "analyzer/score_table.h"
 
+#include "shared/extended.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,0 +1,64 @@
+// Number fields: the text of whole numbers and of six-byte values in
+// fixed-point form, built without allocation, for right-aligned fields of
+// the lists, the console and the editor's menu. A field of width w gets
+// w - length spaces in front of a shorter text; a longer text is written
+// whole.
+
+#ifndef WEALTH_SHARED_FIELD_OUTPUT_H_
+#define WEALTH_SHARED_FIELD_OUTPUT_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "shared/stored_values.h"
+#include "shared/text_output.h"
+
+namespace wealth {
+
+// The most decimals FormatFixed writes.
+inline constexpr int kMaxFixedDecimals = 20;
+
+// The longest fixed-point text: a sign, up to 37 integer digits (values
+// below 10^36 that round up to it), a full stop and the decimals. The
+// exponent form has 26 characters, and a whole number at most 20.
+inline constexpr std::size_t kLongestFixedText = 1 + 37 + 1 + kMaxFixedDecimals;
+
+// Text of a number, built without allocation.
+struct NumberText {
+  std::array<char, 64> chars{};
+  std::size_t length = 0;
+  std::string_view view() const { return {chars.data(), length}; }
+};
+static_assert(kLongestFixedText <= NumberText{}.chars.size(),
+              "every fixed-point text fits whole");
+
+// The decimal digits of `value`, "-" in front when negative.
+NumberText FormatWhole(std::int64_t value);
+
+// Fixed-point with `decimals` places: 18 significant digits rounded to
+// nearest even, then rounded half away from zero on that digit string; "-"
+// kept on a negative value that rounds to zero; magnitudes of 10^36 and more
+// in the 26-character exponent form.
+// REQUIRES: 0 <= decimals <= kMaxFixedDecimals; any other count is a fault
+// of the caller and stops the program (abort) rather than losing digits.
+NumberText FormatFixed(SixByteReal value, int decimals);
+
+// A total as the console and the lists show it: FormatFixed(total, 0). The
+// usual totals, below 10^18 and so of at most 18 digits, are formatted
+// directly from their bits: the integer part, and the fraction rounded
+// first to the digits that 18 significant ones leave it (ties to even),
+// then half away from zero to a whole number. Others go to FormatFixed.
+NumberText FormatTotal(SixByteReal total);
+
+// The texts above, and a plain text or character, as fields of `width` on
+// a text stream.
+void WriteText(TextOut* out, std::string_view text, int width);
+void WriteChar(TextOut* out, char c, int width);
+void WriteWhole(TextOut* out, std::int64_t value, int width);
+void WriteFixed(TextOut* out, SixByteReal value, int width, int decimals);
+
+}  // namespace wealth
+
+#endif  // WEALTH_SHARED_FIELD_OUTPUT_H_
