@@ -4,11 +4,12 @@
 #include "shared/field_output.h"
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+
+#include "reference.h"
 
 namespace wealth {
 namespace {
@@ -123,15 +124,103 @@ TEST(SixByteReal, ComparesNumerically) {
 }
 
 // ---------------------------------------------------------------------------
-// Extended against the x87 type, which on x86-64 is exactly the 64-bit
-// significand rounded to nearest even that Extended models.
+// Extended against the reference's exact arithmetic rounded once to 64 bits,
+// ties to even; and, where the compiler's long double is the x87 type with
+// that same rounding, against it as well.
 
-#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+reference::Number Exact(const Extended& x) {
+  if (IsZero(x)) return {};
+  return reference::Number{x.negative, reference::NaturalOf(x.significand),
+                           x.exponent - 63};
+}
+
+bool Same(const Extended& x, const reference::Number& y) {
+  return reference::Compare(Exact(x), y) == 0 && (IsZero(x) || x.negative == y.negative);
+}
+
+// Pairs of operands of the kinds the programs form.
+struct OperandTable {
+  std::mt19937_64 rng{20261223};
+
+  SixByteReal RandomSixByte(int min_e, int max_e) {
+    SixByteReal v;
+    std::uniform_int_distribution<int> exp(min_e, max_e);
+    v.bytes[0] = static_cast<std::uint8_t>(exp(rng));
+    std::uint64_t bits = rng();
+    for (int i = 1; i < 6; ++i) v.bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    return v;
+  }
+  std::int64_t RandomInt() {
+    switch (rng() % 4) {
+      case 0: return static_cast<std::int16_t>(rng());
+      case 1: return static_cast<std::int32_t>(rng());
+      case 2: return static_cast<std::int64_t>(rng() % 5) - 2;
+      default: return 10 * static_cast<std::int64_t>(static_cast<std::int16_t>(rng()));
+    }
+  }
+  void Next(Extended* a, Extended* b) {
+    int kind = static_cast<int>(rng() % 6);
+    if (kind == 0) {  // two 40-bit significands: the product needs 80 bits
+      *a = Decode(RandomSixByte(1, 255));
+      *b = Decode(RandomSixByte(1, 255));
+    } else if (kind == 1) {  // near the limits of the six-byte range
+      *a = Decode(RandomSixByte(rng() % 2 ? 1 : 250, rng() % 2 ? 6 : 255));
+      *b = Decode(RandomSixByte(120, 140));
+    } else if (kind == 2) {  // weight times count, as the valuation forms it
+      *a = Decode(RandomSixByte(100, 160));
+      *b = ExtendedFromInt(RandomInt());
+    } else if (kind == 3) {  // cancellation: nearly equal, opposite signs
+      SixByteReal v = RandomSixByte(100, 200);
+      SixByteReal w = v;
+      w.bytes[1] ^= static_cast<std::uint8_t>(rng() % 4);
+      w.bytes[5] ^= 0x80;
+      *a = Decode(v);
+      *b = Decode(w);
+    } else {  // full 64-bit significands from earlier products
+      *a = Multiply(Decode(RandomSixByte(100, 160)), Decode(RandomSixByte(100, 160)));
+      *b = Multiply(Decode(RandomSixByte(60, 200)), Decode(RandomSixByte(100, 160)));
+      if (rng() % 2) b->negative = !b->negative;
+    }
+  }
+};
+
+TEST(Extended, AgreesWithExactArithmeticRoundedTo64Bits) {
+  OperandTable table;
+  for (int i = 0; i < 200000; ++i) {
+    Extended a, b;
+    table.Next(&a, &b);
+    reference::Number product = reference::RoundedToBits(
+        reference::Product(Exact(a), Exact(b)), 64);
+    reference::Number sum =
+        reference::RoundedToBits(reference::Sum(Exact(a), Exact(b)), 64);
+    ASSERT_TRUE(Same(Multiply(a, b), product)) << i;
+    ASSERT_TRUE(Same(Add(a, b), sum)) << i;
+    ASSERT_TRUE(Same(Add(b, a), sum)) << i;
+  }
+}
+
+TEST(Extended, FromIntIsExactAcrossTheWholeRange) {
+  for (std::int64_t v : {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1},
+                         std::int64_t{32767}, std::int64_t{-32768},
+                         std::int64_t{2147483647}, std::int64_t{-2147483647} - 1,
+                         std::int64_t{600000}, INT64_MAX, INT64_MIN}) {
+    EXPECT_TRUE(Same(ExtendedFromInt(v), reference::NumberOf(v))) << v;
+  }
+}
+
+#if __LDBL_MANT_DIG__ == 64
 
 long double ToLongDouble(const Extended& x) {
   if (IsZero(x)) return 0.0L;
   long double m = std::ldexp(static_cast<long double>(x.significand), x.exponent - 63);
   return x.negative ? -m : m;
+}
+
+Extended FromLongDouble(long double v) {
+  if (v == 0) return {};
+  int e;
+  long double m = std::frexp(std::fabs(v), &e);  // [0.5, 1)
+  return Extended{static_cast<std::uint64_t>(std::ldexp(m, 64)), e - 1, v < 0};
 }
 
 bool SameBits(const Extended& x, long double y) {
@@ -140,66 +229,22 @@ bool SameBits(const Extended& x, long double y) {
 }
 
 TEST(Extended, AgreesWithX87OnRandomTable) {
-  std::mt19937_64 rng(20261223);
-  auto random_six_byte = [&](int min_e, int max_e) {
-    SixByteReal v;
-    std::uniform_int_distribution<int> exp(min_e, max_e);
-    v.bytes[0] = static_cast<std::uint8_t>(exp(rng));
-    std::uint64_t bits = rng();
-    for (int i = 1; i < 6; ++i) v.bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    return v;
-  };
-  auto random_int = [&]() -> std::int64_t {
-    switch (rng() % 4) {
-      case 0: return static_cast<std::int16_t>(rng());
-      case 1: return static_cast<std::int32_t>(rng());
-      case 2: return static_cast<std::int64_t>(rng() % 5) - 2;
-      default: return 10 * static_cast<std::int64_t>(static_cast<std::int16_t>(rng()));
-    }
-  };
-  int checked = 0;
+  OperandTable table;
   for (int i = 0; i < 200000; ++i) {
     Extended a, b;
-    int kind = static_cast<int>(rng() % 6);
-    if (kind == 0) {  // two 40-bit significands: the product needs 80 bits
-      a = Decode(random_six_byte(1, 255));
-      b = Decode(random_six_byte(1, 255));
-    } else if (kind == 1) {  // near the limits of the six-byte range
-      a = Decode(random_six_byte(rng() % 2 ? 1 : 250, rng() % 2 ? 6 : 255));
-      b = Decode(random_six_byte(120, 140));
-    } else if (kind == 2) {  // weight times count, as the valuation forms it
-      a = Decode(random_six_byte(100, 160));
-      b = ExtendedFromInt(random_int());
-    } else if (kind == 3) {  // cancellation: nearly equal, opposite signs
-      SixByteReal v = random_six_byte(100, 200);
-      SixByteReal w = v;
-      w.bytes[1] ^= static_cast<std::uint8_t>(rng() % 4);
-      w.bytes[5] ^= 0x80;
-      a = Decode(v);
-      b = Decode(w);
-    } else {  // full 64-bit significands from earlier products
-      a = Multiply(Decode(random_six_byte(100, 160)), Decode(random_six_byte(100, 160)));
-      b = Multiply(Decode(random_six_byte(60, 200)), Decode(random_six_byte(100, 160)));
-      if (rng() % 2) b.negative = !b.negative;
-    }
+    table.Next(&a, &b);
     long double la = ToLongDouble(a), lb = ToLongDouble(b);
-    ASSERT_EQ(ToLongDouble(a), la);
+    Extended back = FromLongDouble(la);
+    ASSERT_TRUE(IsZero(a) ? la == 0
+                          : back.significand == a.significand &&
+                                back.exponent == a.exponent &&
+                                back.negative == a.negative)
+        << "the long double holds the operand exactly, " << i;
     volatile long double product = la * lb;
     volatile long double sum = la + lb;
     ASSERT_TRUE(SameBits(Multiply(a, b), product)) << i;
     ASSERT_TRUE(SameBits(Add(a, b), sum)) << i;
     ASSERT_TRUE(SameBits(Add(b, a), sum)) << i;
-    ++checked;
-  }
-  EXPECT_EQ(checked, 200000);
-}
-
-TEST(Extended, FromIntIsExactAcrossTheWholeRange) {
-  for (std::int64_t v : {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1},
-                         std::int64_t{32767}, std::int64_t{-32768},
-                         std::int64_t{2147483647}, std::int64_t{-2147483647} - 1,
-                         std::int64_t{600000}}) {
-    EXPECT_TRUE(SameBits(ExtendedFromInt(v), static_cast<long double>(v))) << v;
   }
 }
 
@@ -260,52 +305,9 @@ TEST(FieldOutput, FixedPointWorkedExamples) {
   EXPECT_EQ(Fixed(std::ldexp(2.0 - std::ldexp(1.0, -39), 126), 0).size(), 26u);
 }
 
-// Exact decimal digits of m * 2^-n (n <= 35) from 128-bit integers: the
-// value times 10^n is m * 5^n.
 std::string ExactFixed(std::uint64_t m, int n, bool negative, int decimals) {
-  __extension__ typedef unsigned __int128 UInt128;
-  UInt128 scaled = m;  // value * 10^n
-  for (int i = 0; i < n; ++i) scaled *= 5;
-  std::string digits;
-  for (UInt128 v = scaled; v != 0; v /= 10) {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-  }
-  // Round to 18 significant digits, ties to even.
-  int length = static_cast<int>(digits.size());
-  std::string sig = digits;
-  int point = length - n;  // digits before the decimal point
-  if (length > 18) {
-    std::string kept = digits.substr(0, 18);
-    char first = digits[18];
-    bool rest_zero = digits.find_first_not_of('0', 19) == std::string::npos;
-    bool up = first > '5' || (first == '5' && (!rest_zero || (kept[17] - '0') % 2 == 1));
-    if (up) {
-      int i = 17;
-      while (i >= 0 && kept[i] == '9') kept[i--] = '0';
-      if (i >= 0) {
-        ++kept[i];
-      } else {
-        kept.insert(kept.begin(), '1');
-        ++point;
-        kept.pop_back();
-      }
-    }
-    sig = kept;
-  }
-  // sig * 10^(point - sig.size()); round half away from zero to `decimals`.
-  int keep = point + decimals;
-  std::string out;
-  for (int i = 0; i < keep; ++i) out += i < static_cast<int>(sig.size()) ? sig[i] : '0';
-  if (keep >= 0 && keep < static_cast<int>(sig.size()) && sig[keep] >= '5') {
-    int i = static_cast<int>(out.size()) - 1;
-    while (i >= 0 && out[i] == '9') out[i--] = '0';
-    if (i >= 0) ++out[i]; else out.insert(out.begin(), '1');
-  }
-  while (static_cast<int>(out.size()) < decimals + 1) out.insert(out.begin(), '0');
-  std::string text = negative ? "-" : "";
-  text += out.substr(0, out.size() - decimals);
-  if (decimals > 0) text += "." + out.substr(out.size() - decimals);
-  return text;
+  return reference::FixedText(
+      reference::Number{negative, reference::NaturalOf(m), -n}, decimals);
 }
 
 TEST(FieldOutput, FixedPointAgreesWithExactArithmetic) {
@@ -322,8 +324,25 @@ TEST(FieldOutput, FixedPointAgreesWithExactArithmetic) {
     ASSERT_EQ(Fixed(value, decimals), ExactFixed(m, n, negative, decimals))
         << m << " * 2^-" << n;
   }
-  // Ties at the 18th digit go to even: 2^-25 has 25 significant digits.
-  EXPECT_EQ(ExactFixed(1, 25, false, 20), Fixed(std::ldexp(1.0, -25), 20));
+  // Exact ties at the 18th digit go to even: (2^19 - 1) x 2^-19 is
+  // 0.9999980926513671875, (2^19 - 3) x 2^-19 is 0.9999942779541015625.
+  EXPECT_EQ(Fixed(std::ldexp(524287.0, -19), 19), "0.9999980926513671880");
+  EXPECT_EQ(Fixed(std::ldexp(524285.0, -19), 19), "0.9999942779541015620");
+}
+
+// The formatter's limit is part of its contract: up to kMaxFixedDecimals
+// the longest texts come out whole; beyond it the program stops.
+TEST(FieldOutput, FixedPointHoldsItsLongestTextsAndRefusesMoreDecimals) {
+  // The largest six-byte value below 10^36, negative, at the most decimals.
+  SixByteReal largest = EncodeDouble(-9.99e35);
+  std::string text = std::string(FormatFixed(largest, kMaxFixedDecimals).view());
+  EXPECT_EQ(text, reference::FixedText(reference::FromSixBytes(largest.bytes.data()),
+                                       kMaxFixedDecimals));
+  EXPECT_EQ(text.size(), 1 + 36 + 1 + static_cast<std::size_t>(kMaxFixedDecimals));
+  EXPECT_EQ(Fixed(std::ldexp(1.0, -128), kMaxFixedDecimals),
+            "0." + std::string(kMaxFixedDecimals, '0'));
+  EXPECT_DEATH(FormatFixed(largest, kMaxFixedDecimals + 1), "");
+  EXPECT_DEATH(FormatFixed(largest, -1), "");
 }
 
 TEST(FieldOutput, WholeNumbers) {

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
+#include "reference.h"
 #include "test_support.h"
 
 namespace wealth::testing_support {
@@ -39,25 +39,9 @@ std::string Lower(std::string name) {
 }  // namespace
 
 std::string RealBytes(double value) {
-  std::string bytes(6, '\0');
-  if (value == 0) return bytes;
-  int e;
-  double m =
-      std::frexp(std::fabs(value), &e);  // |value| = m 2^e, m in [0.5, 1)
-  auto significand = static_cast<std::uint64_t>(std::ldexp(m, 40));
-  if (std::ldexp(static_cast<double>(significand), e - 40) !=
-          std::fabs(value) ||
-      e + 128 < 1 || e + 128 > 255) {
-    throw std::invalid_argument("not exact in six bytes");
-  }
-  std::uint64_t fraction = significand - (std::uint64_t{1} << 39);
-  bytes[0] = static_cast<char>(e + 128);
-  for (int i = 0; i < 4; ++i) {
-    bytes[1 + i] = static_cast<char>((fraction >> (8 * i)) & 0xFF);
-  }
-  bytes[5] =
-      static_cast<char>(((fraction >> 32) & 0x7F) | (value < 0 ? 0x80 : 0));
-  return bytes;
+  std::optional<reference::SixBytes> bytes = reference::ExactSixBytes(value);
+  if (!bytes) throw std::invalid_argument("not exact in six bytes");
+  return std::string(bytes->begin(), bytes->end());
 }
 
 GameFixture::GameFixture()

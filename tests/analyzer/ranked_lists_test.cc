@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include "reference.h"
+
 namespace wealth {
 namespace {
 
@@ -27,15 +29,8 @@ TEST(RankedLists, TotalsFormatAsTheFixedPointOutputDoes) {
         double d = whole + 0.5 +
                    ((rng() & 1) ? 1 : -1) *
                        std::ldexp(1.0, -static_cast<int>(20 + rng() % 19));
-        int e;
-        double m = std::frexp(d, &e);
-        auto sig = static_cast<std::uint64_t>(std::ldexp(m, 40));
-        std::uint64_t f = sig - (std::uint64_t{1} << 39);
-        v.bytes[0] = static_cast<std::uint8_t>(e + 128);
-        for (int b = 0; b < 4; ++b)
-          v.bytes[1 + b] = static_cast<std::uint8_t>(f >> (8 * b));
-        v.bytes[5] =
-            static_cast<std::uint8_t>((f >> 32) & 0x7F) | (rng() & 0x80);
+        v.bytes = *reference::ToSixBytes(reference::NumberOf(d));
+        v.bytes[5] |= rng() & 0x80;
         break;
       }
       default:

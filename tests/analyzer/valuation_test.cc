@@ -8,6 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "reference.h"
+#include "shared/extended.h"
+
 namespace wealth {
 namespace {
 
@@ -148,85 +151,20 @@ TEST(Valuation, OwnerScansCountWhatTheOwnerHolds) {
 }
 
 // ---------------------------------------------------------------------------
-// An independent oracle: the literal valuation, scanning every deployment and
-// colony record for every subject, in x87 extended precision with the
-// six-byte rounding done on the bits of the long double.
+// The independent oracle: the reference's literal valuation, scanning every
+// deployment and colony record for every subject, in exact arithmetic.
 
-long double Value(const std::uint8_t* b) {
-  if (b[0] == 0) return 0;
-  std::uint64_t f = b[1] | std::uint64_t{b[2]} << 8 |
-                    std::uint64_t{b[3]} << 16 | std::uint64_t{b[4]} << 24 |
-                    std::uint64_t{b[5] & 0x7Fu} << 32;
-  long double v = std::ldexp(
-      static_cast<long double>(f + (std::uint64_t{1} << 39)), b[0] - 129 - 39);
-  return (b[5] & 0x80) ? -v : v;
+SixByteReal Reference(const std::optional<reference::SixBytes>& total) {
+  EXPECT_TRUE(total) << "no total of these games leaves the range";
+  SixByteReal r;
+  if (total) r.bytes = *total;
+  return r;
 }
 
-// 40 significant bits kept, the next bit alone rounds away from zero.
-long double SixByteRounding(long double v) {
-  if (v == 0) return 0;
-  int e;
-  long double m = std::frexp(std::fabs(v), &e);
-  auto top41 = static_cast<std::uint64_t>(std::ldexp(m, 41));
-  std::uint64_t kept = (top41 >> 1) + (top41 & 1);
-  long double r = std::ldexp(static_cast<long double>(kept), e - 40);
-  return v < 0 ? -r : r;
+reference::GameBytes BytesOf(const Game& game, const SettingsBytes& settings) {
+  return {game.data.data(), game.ship.data(), game.bank.data(),
+          settings.data()};
 }
-
-struct Oracle {
-  Game& f;
-  const ValueSettings& s;
-  long double total = 0;
-
-  long double W(int item) { return Value(WeightOf(s, item).bytes.data()); }
-  void Add(int item, long double x) {
-    long double product = W(item) * x;
-    total = SixByteRounding(total + product);
-  }
-  const std::uint8_t* Data(int n) { return f.Data(n); }
-  int I(const std::uint8_t* r, int at) { return Int16At(r, at); }
-
-  void OwnerScans(int o) {
-    for (int j = 1; j <= 1000; ++j) {
-      const std::uint8_t* d = Data(j);
-      if (I(d, 106) == o) Add(17, I(d, 108));
-      if (I(d, 110) == o) {
-        Add(4, I(d, 104));
-        Add(2, Value(d + 120));
-      }
-    }
-    for (int k = 1; k <= 150; ++k) {
-      const std::uint8_t* c = Data(1550 + k);
-      if (I(c, 116) != o || I(c, 112) <= 0) continue;
-      Add(11, I(c, 86) + I(c, 88) + I(c, 90));
-      Add(6, I(c, 92));
-      Add(7, I(c, 94));
-      Add(8, I(c, 96));
-      Add(4, I(c, 108));
-      Add(12, I(c, 110) - 1);
-      Add(3, 10 * I(c, 118));
-      Add(2, Value(c + 120));
-    }
-  }
-  long double Player(int p) {
-    const std::uint8_t* r = Data(p);
-    const std::uint8_t* ship = f.ship.data() + p * kShipRecordSize;
-    Add(2, Value(r + 120));
-    const int fields[][2] = {{3, 90},  {4, 94},  {5, 96},  {6, 98},
-                             {7, 100}, {8, 102}, {11, 108}};
-    for (const auto& field : fields) Add(field[0], I(r, field[1]));
-    Add(9, std::abs(I(r, 116)));
-    Add(10, I(r, 118));
-    const int ship_fields[][2] = {{13, 87},  {16, 91},  {17, 93},  {18, 95},
-                                  {19, 97},  {20, 99},  {21, 101}, {22, 103},
-                                  {23, 105}, {24, 107}, {25, 109}, {26, 111},
-                                  {27, 85}};
-    for (const auto& field : ship_fields) Add(field[0], I(ship, field[1]));
-    Add(2, Value(f.bank.data() + p * kBankRecordSize));
-    OwnerScans(p);
-    return total;
-  }
-};
 
 SixByteReal RandomReal(std::mt19937_64& rng, int min_exponent,
                        int max_exponent) {
@@ -274,18 +212,17 @@ TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
     const GameFiles& f = game.Loaded();
     IndexHoldings(f, holdings.get());
     Weights weights = DecodeWeights(game.settings);
+    SettingsBytes settings = EncodeSettings(game.settings);
+    reference::GameBytes bytes = BytesOf(game, settings);
     for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
       SixByteReal total = ValuePlayer(weights, *holdings, p, ReadPlayer(f, p),
                                       ReadShip(f, p), ReadBank(f, p));
-      EXPECT_EQ(Value(total.bytes.data()),
-                (Oracle{game, game.settings}.Player(p)))
+      EXPECT_EQ(total, Reference(reference::PlayerTotal(bytes, p)))
           << "player " << p;
     }
     for (int c = kFirstCorp; c <= kLastCorp; ++c) {
-      Oracle oracle{game, game.settings};
-      oracle.OwnerScans(-(c + 10));
-      EXPECT_EQ(Value(ValueCorp(weights, *holdings, c).bytes.data()),
-                oracle.total)
+      EXPECT_EQ(ValueCorp(weights, *holdings, c),
+                Reference(reference::CorpTotal(bytes, c)))
           << "corporation " << c;
     }
   }
@@ -349,12 +286,7 @@ SixByteReal Six(std::initializer_list<int> bytes) {
 
 // A value of exponent byte e and 40-bit significand (top bit set).
 SixByteReal WithSignificand(int e, std::uint64_t significand) {
-  std::uint64_t fraction = significand - (std::uint64_t{1} << 39);
-  return Six({e, static_cast<int>(fraction & 0xFF),
-              static_cast<int>((fraction >> 8) & 0xFF),
-              static_cast<int>((fraction >> 16) & 0xFF),
-              static_cast<int>((fraction >> 24) & 0xFF),
-              static_cast<int>((fraction >> 32) & 0x7F)});
+  return SixByteReal{reference::SixBytesOf(e, significand)};
 }
 
 TEST(Valuation, TermsAtTheEdgesMatchTheExtendedArithmetic) {

@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
+#include "reference.h"
+
 namespace wealth {
 namespace {
-
-__extension__ typedef unsigned __int128 UInt128;
 
 std::string Describe(const Extended& x) {
   char s[64];
@@ -122,17 +122,8 @@ TEST(ParseReal, RejectsMalformedTextAndValuesBeyondTheExtendedRange) {
 // ---------------------------------------------------------------------------
 // Against independent oracles.
 
-std::string ToDecimal(UInt128 n) {
-  std::string s;
-  do {
-    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
-    n /= 10;
-  } while (n != 0);
-  return s;
-}
-
 // Exact midpoints between two neighbouring 64-bit significands, built in
-// 128-bit integers: (2m + 1) * 2^j is halfway between m * 2^(j+1) and
+// the reference's exact integers: (2m + 1) * 2^j is halfway between m * 2^(j+1) and
 // (m + 1) * 2^(j+1). A tie goes to the even neighbour; a digit more above
 // or below it decides the direction.
 TEST(ParseReal, ExactMidpointsRoundToEvenAndNeighboursAwayFromThem) {
@@ -140,15 +131,15 @@ TEST(ParseReal, ExactMidpointsRoundToEvenAndNeighboursAwayFromThem) {
   for (int trial = 0; trial < 3000; ++trial) {
     std::uint64_t m = random() | (std::uint64_t{1} << 63);
     int j = static_cast<int>(random() % 88) - 27;  // -27 ... 60
-    UInt128 odd = (static_cast<UInt128>(m) << 1) | 1;
+    reference::Natural odd = reference::Plus(
+        reference::ShiftedLeft(reference::NaturalOf(m), 1),
+        reference::NaturalOf(1));
     std::string digits;
     int fraction_digits = 0;
     if (j >= 0) {
-      digits = ToDecimal(odd << j);
+      digits = reference::Decimal(reference::ShiftedLeft(odd, j));
     } else {
-      UInt128 five_power = 1;
-      for (int i = 0; i < -j; ++i) five_power *= 5;
-      digits = ToDecimal(odd * five_power);
+      digits = reference::Decimal(reference::Times(odd, reference::Power(5, -j)));
       fraction_digits = -j;
     }
     auto text = [&](const std::string& d, int fraction) {
@@ -193,16 +184,9 @@ TEST(ParseReal, ExactMidpointsRoundToEvenAndNeighboursAwayFromThem) {
   }
 }
 
-#if defined(__x86_64__) && __LDBL_MANT_DIG__ == 64
-// glibc's strtold rounds correctly to the x87 format, ties to even.
-Extended FromLongDouble(long double v) {
-  if (v == 0) return {};
-  int e;
-  long double m = std::frexp(std::fabs(v), &e);  // [0.5, 1)
-  return Extended{static_cast<std::uint64_t>(std::ldexp(m, 64)), e - 1, v < 0};
-}
-
-std::string RandomNumberText(std::mt19937_64& random) {
+// Random real texts; `wide` takes exponents across the whole extended
+// range, otherwise across the six-byte range and a little beyond.
+std::string RandomNumberText(std::mt19937_64& random, bool wide) {
   static const char kDigits[] = "0123456789";
   std::string s;
   if (random() % 3 == 0) s += random() % 2 ? "-" : "+";
@@ -213,7 +197,7 @@ std::string RandomNumberText(std::mt19937_64& random) {
     s += '.';
     for (int i = 0; i < fraction_digits; ++i) s += kDigits[random() % 10];
   }
-  switch (random() % 4) {
+  switch (wide ? random() % 4 : random() % 2) {
     case 0:
       break;
     case 1:  // the six-byte range and a little beyond
@@ -227,11 +211,63 @@ std::string RandomNumberText(std::mt19937_64& random) {
   return s.substr(0, kRealRunLimit);
 }
 
+
+// The digits and the power of ten of a text made by RandomNumberText.
+void TakeApart(const std::string& text, bool* negative,
+               reference::Natural* digits, int* exponent10) {
+  std::size_t i = 0;
+  *negative = text[0] == '-';
+  if (text[0] == '-' || text[0] == '+') ++i;
+  *digits = reference::Natural{};
+  *exponent10 = 0;
+  bool fraction = false;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      fraction = true;
+      continue;
+    }
+    *digits = reference::Plus(reference::Times(*digits, reference::NaturalOf(10)),
+                              reference::NaturalOf(static_cast<std::uint64_t>(text[i] - '0')));
+    if (fraction) --*exponent10;
+  }
+  if (i < text.size()) *exponent10 += std::stoi(text.substr(i + 1));
+}
+
+TEST(ParseReal, AgreesWithExactDecimalRoundingOnRandomTexts) {
+  std::mt19937_64 random(40);
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string text = RandomNumberText(random, false);
+    bool negative;
+    reference::Natural digits;
+    int exponent10;
+    TakeApart(text, &negative, &digits, &exponent10);
+    reference::Number exact = reference::NearestOfDecimal(digits, exponent10, 64);
+    Extended x;
+    ASSERT_TRUE(ParseReal(text, &x)) << text;
+    reference::Number parsed;
+    if (!IsZero(x)) {
+      parsed = reference::Number{false, reference::NaturalOf(x.significand),
+                                 x.exponent - 63};
+    }
+    ASSERT_EQ(reference::Compare(parsed, exact), 0) << text << ": " << Describe(x);
+    ASSERT_EQ(x.negative, negative && !IsZero(x)) << text;
+  }
+}
+
+#if __LDBL_MANT_DIG__ == 64
+// glibc's strtold rounds correctly to the x87 format, ties to even.
+Extended FromLongDouble(long double v) {
+  if (v == 0) return {};
+  int e;
+  long double m = std::frexp(std::fabs(v), &e);  // [0.5, 1)
+  return Extended{static_cast<std::uint64_t>(std::ldexp(m, 64)), e - 1, v < 0};
+}
+
 TEST(ParseReal, AgreesWithStrtoldOnRandomTexts) {
   std::mt19937_64 random(4932);
   int compared = 0;
   for (int trial = 0; trial < 20000; ++trial) {
-    std::string text = RandomNumberText(random);
+    std::string text = RandomNumberText(random, true);
     errno = 0;
     long double oracle = std::strtold(text.c_str(), nullptr);
     bool overflow = std::isinf(oracle);
