@@ -80,12 +80,6 @@ TEST(DosNames, OpenErrorsBecomeDosCodes) {
   EXPECT_EQ(CreateTruncate("NOWHERE\\QZVALUE.CLR", &file), kPathNotFound);
   EXPECT_FALSE(IsOpen(file));
 
-  if (geteuid() != 0) {  // root opens read-only files for writing anyway
-    WriteFile("QZCORP.DAT", "x");
-    chmod("QZCORP.DAT", 0444);
-    EXPECT_EQ(OpenReadWrite("QZCORP.DAT", &file), kAccessDenied);
-  }
-
   WriteFile("SHIPFILE.DAT", "x");
   auto child = testing_support::RunInChild([] {
     rlimit limit{32, 32};
@@ -96,6 +90,29 @@ TEST(DosNames, OpenErrorsBecomeDosCodes) {
     _exit(OpenReadWrite("SHIPFILE.DAT", &f));  // no destructors without descriptors
   });
   EXPECT_EQ(child.status, kTooManyOpenFiles);
+}
+
+// A write-protected file cannot be opened for reading and writing. Root
+// opens it anyway, so as root the open is made by a child that has given up
+// root for an ordinary user.
+TEST(DosNames, WriteProtectedFileIsAccessDenied) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // the child looks it up
+  WriteFile("QZCORP.DAT", "x");
+  ASSERT_EQ(chmod("QZCORP.DAT", 0444), 0);
+  constexpr int kCannotDropRoot = 99;
+  auto child = testing_support::RunInChild([] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(kCannotDropRoot);
+    }
+    FileHandle f;
+    _exit(OpenReadWrite("QZCORP.DAT", &f));
+  });
+  if (child.status == kCannotDropRoot) {
+    GTEST_SKIP() << "running as root without the right to become another user";
+  }
+  EXPECT_EQ(child.status, kAccessDenied);
 }
 
 TEST(DosNames, CreateReplacesFileThatDiffersInCase) {
