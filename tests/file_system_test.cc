@@ -101,9 +101,12 @@ TEST(DosNames, WriteProtectedFileIsAccessDenied) {
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // the child looks it up
   WriteFile("QZCORP.DAT", "x");
   ASSERT_EQ(chmod("QZCORP.DAT", 0444), 0);
+  constexpr uid_t kUser = 65534;
+  // The user owns the file, so that only its protection stands in the way.
+  if (geteuid() == 0) ASSERT_EQ(chown("QZCORP.DAT", kUser, kUser), 0);
   constexpr int kCannotDropRoot = 99;
   auto child = testing_support::RunInChild([] {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+    if (geteuid() == 0 && (setgid(kUser) != 0 || setuid(kUser) != 0)) {
       _exit(kCannotDropRoot);
     }
     FileHandle f;
