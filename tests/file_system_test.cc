@@ -103,7 +103,9 @@ TEST(DosNames, WriteProtectedFileIsAccessDenied) {
   ASSERT_EQ(chmod("QZCORP.DAT", 0444), 0);
   constexpr uid_t kUser = 65534;
   // The user owns the file, so that only its protection stands in the way.
-  if (geteuid() == 0) ASSERT_EQ(chown("QZCORP.DAT", kUser, kUser), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown("QZCORP.DAT", kUser, kUser), 0);
+  }
   constexpr int kCannotDropRoot = 99;
   auto child = testing_support::RunInChild([] {
     if (geteuid() == 0 && (setgid(kUser) != 0 || setuid(kUser) != 0)) {
