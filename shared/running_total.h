@@ -51,13 +51,12 @@ inline void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
 
 // total = six-byte rounding of (total + product) in the general extended
 // arithmetic, for terms of any size.
-[[gnu::noinline]] void AddExtendedTerm(RunningTotal* total,
-                                       const Extended& product, Step step);
+void AddExtendedTerm(RunningTotal* total, const Extended& product, Step step);
 
 // ---------------------------------------------------------------------------
 // Implementation details.
 
-namespace running_total_internal {
+namespace internal {
 
 // The six-byte rounding of an exact sum (-1)^negative x magnitude x 2^low.
 inline RunningTotal RoundSumOf(std::uint64_t magnitude, int low, bool negative,
@@ -86,15 +85,14 @@ inline std::uint32_t CountMagnitude(std::int32_t count) {
                    : static_cast<std::uint32_t>(count);
 }
 
-}  // namespace running_total_internal
+}  // namespace internal
 
 inline void AddCountTerm(RunningTotal* total, const WeightTerm& weight,
                          std::int32_t count, Step step) {
-  using namespace running_total_internal;
   // A zero term leaves the total as it is: adding zero is exact, and the
   // total, decoded exactly, encodes back to itself.
   if (weight.short_significand == 0 || count == 0) return;
-  std::uint32_t n = CountMagnitude(count);
+  std::uint32_t n = internal::CountMagnitude(count);
   // 23 bits: the product of a 40-bit significand and a count below 2^23 is
   // below 2^63, so that it and the total, each below 2^63 once lined up,
   // sum within 64 bits. Every count the game forms (at most 10 x 32767, 19
@@ -111,17 +109,17 @@ inline void AddCountTerm(RunningTotal* total, const WeightTerm& weight,
   int low = weight.short_low + zeros;
   bool negative = weight.value.negative != (count < 0);
   if (total->significand == 0) {
-    *total = RoundSumOf(product, low, negative, step);
+    *total = internal::RoundSumOf(product, low, negative, step);
     return;
   }
   int shift = total->low - low;
   if (shift >= 0 && shift <= 23) {
     // The total's 40 bits moved up by at most 23 stay below 2^63.
-    *total = SumLinedUp(*total, product, total->significand << shift, low,
-                        negative, step);
+    *total = internal::SumLinedUp(*total, product, total->significand << shift,
+                                  low, negative, step);
   } else if (shift < 0 && shift > -63 && (product >> (63 + shift)) == 0) {
-    *total = SumLinedUp(*total, product << -shift, total->significand,
-                        total->low, negative, step);
+    *total = internal::SumLinedUp(*total, product << -shift, total->significand,
+                                  total->low, negative, step);
   } else {
     AddExtendedTerm(total, Multiply(weight.decoded, ExtendedFromInt(count)),
                     step);
@@ -130,7 +128,6 @@ inline void AddCountTerm(RunningTotal* total, const WeightTerm& weight,
 
 inline void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
                           SixByteReal amount, Step step) {
-  using namespace running_total_internal;
   if (weight.short_significand == 0 || IsZero(amount)) return;
   RunningTotal x = FromSixByte(amount);
   bool negative = weight.value.negative != x.negative;
@@ -145,7 +142,7 @@ inline void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
     product >>= zeros;
     low += zeros;
     if (total->significand == 0) {
-      *total = RoundSumOf(product, low, negative, step);
+      *total = internal::RoundSumOf(product, low, negative, step);
       return;
     }
     int total_zeros = TrailingZeros(total->significand);
@@ -155,8 +152,8 @@ inline void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
     int total_shift = total_low - common, term_shift = low - common;
     if (BitLength(t) + total_shift <= 63 &&
         BitLength(product) + term_shift <= 63) {
-      *total = SumLinedUp(*total, product << term_shift, t << total_shift,
-                          common, negative, step);
+      *total = internal::SumLinedUp(*total, product << term_shift,
+                                    t << total_shift, common, negative, step);
       return;
     }
   }
