@@ -29,7 +29,8 @@ constexpr int TrailingZeros(std::uint64_t x) { return std::countr_zero(x); }
 class UInt128 {
  public:
   constexpr UInt128() = default;
-  constexpr UInt128(std::uint64_t low)  // NOLINT: widening, like the builtins
+  // NOLINTNEXTLINE(google-explicit-constructor): widens as integers do.
+  constexpr UInt128(std::uint64_t low)
 #ifdef WEALTH_NATIVE_UINT128
       : v_(low){}
 #else
