@@ -29,16 +29,13 @@ constexpr int TrailingZeros(std::uint64_t x) { return std::countr_zero(x); }
 class UInt128 {
  public:
   constexpr UInt128() = default;
-  // NOLINTNEXTLINE(google-explicit-constructor): widens as integers do.
-  constexpr UInt128(std::uint64_t low)
+  // A 64-bit number widens implicitly, as the built-in integers do.
 #ifdef WEALTH_NATIVE_UINT128
-      : v_(low){}
+  constexpr UInt128(std::uint64_t low) : v_(low) {}  // NOLINT
 #else
-      : low_(low) {
-  }
+  constexpr UInt128(std::uint64_t low) : low_(low) {}  // NOLINT
 #endif
-        static constexpr UInt128
-        FromWords(std::uint64_t high, std::uint64_t low) {
+  static constexpr UInt128 FromWords(std::uint64_t high, std::uint64_t low) {
     UInt128 r;
 #ifdef WEALTH_NATIVE_UINT128
     r.v_ = static_cast<Native>(high) << 64 | low;
