@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shared/text_output.h"
+#include "shared/platform/file_system.h"
 
 namespace wealth {
 namespace {
@@ -54,6 +54,8 @@ constexpr bool LocationsInStepOrder() {
 }
 static_assert(LocationsInStepOrder(), "the table is indexed by step");
 
+void (*g_flush)() = nullptr;
+
 }  // namespace
 
 const StepLocation& LocationOf(Step step) {
@@ -68,8 +70,10 @@ std::size_t FormatFailureReport(int code, Step step, char* out) {
   return static_cast<std::size_t>(n);
 }
 
+void SetFailureFlush(void (*flush)()) { g_flush = flush; }
+
 [[noreturn]] void Fail(int code, Step step) {
-  FlushStandardOutputQuietly();
+  if (g_flush != nullptr) g_flush();
   char report[40];
   std::size_t n = FormatFailureReport(code, step, report);
   // The report is the last thing this process says; if standard output is

@@ -57,14 +57,23 @@ void SetWeight(ValueSettings* settings, int item, SixByteReal value) {
   settings->weights[WeightIndex(item)] = value;
 }
 
+void SetDirectory(ValueSettings* settings, std::string_view directory) {
+  // Assign keeps the stored bytes beyond the new length as they were read.
+  Assign(&settings->scoreDirectory, directory);
+  settings->stored_directory_length = settings->scoreDirectory.length;
+}
+
 std::string_view LabelOf(int item) { return kItems[item - 1].label; }
 
 ValueSettings DecodeSettings(const SettingsBytes& bytes) {
   ValueSettings s;
-  std::uint8_t length = bytes[0] <= 80 ? bytes[0] : 80;
+  std::uint8_t length =
+      bytes[0] <= kDirectoryCapacity ? bytes[0] : kDirectoryCapacity;
   Assign(&s.scoreDirectory,
-         std::string_view(reinterpret_cast<const char*>(bytes.data()) + 1, 80));
+         std::string_view(reinterpret_cast<const char*>(bytes.data()) + 1,
+                          kDirectoryCapacity));
   s.scoreDirectory.length = length;
+  s.stored_directory_length = bytes[0];
   for (std::size_t i = 0; i < s.weights.size(); ++i) {
     for (std::size_t j = 0; j < 6; ++j) {
       s.weights[i].bytes[j] = bytes[kWeightsOffset + 6 * i + j];
@@ -76,8 +85,13 @@ ValueSettings DecodeSettings(const SettingsBytes& bytes) {
 
 SettingsBytes EncodeSettings(const ValueSettings& settings) {
   SettingsBytes bytes{};
-  bytes[0] = settings.scoreDirectory.length;
-  for (std::size_t i = 0; i < 80; ++i) {
+  // A length byte above 80 that was read stays, while the directory is
+  // still the one it was cut to.
+  bool keep_stored = settings.stored_directory_length > kDirectoryCapacity &&
+                     settings.scoreDirectory.length == kDirectoryCapacity;
+  bytes[0] = keep_stored ? settings.stored_directory_length
+                         : settings.scoreDirectory.length;
+  for (std::size_t i = 0; i < kDirectoryCapacity; ++i) {
     bytes[1 + i] = static_cast<std::uint8_t>(settings.scoreDirectory.chars[i]);
   }
   for (std::size_t i = 0; i < settings.weights.size(); ++i) {
@@ -98,15 +112,19 @@ ValueSettings ReadSettings(platform::FileHandle file) {
 }
 
 void SaveSettings(const ValueSettings& settings) {
-  platform::FileHandle file;
-  if (int code = platform::CreateTruncate(kSettingsFileName, &file)) {
-    Fail(code, Step::kSettingsCreate);
-  }
   SettingsBytes bytes = EncodeSettings(settings);
-  if (!platform::WriteAll(file, bytes.data(), bytes.size())) {
-    Fail(kWriteFailure, Step::kSettingsWrite);
+  platform::ReplaceResult result =
+      platform::ReplaceContents(kSettingsFileName, bytes.data(), bytes.size());
+  switch (result.stage) {
+    case platform::ReplaceStage::kDone:
+      return;
+    case platform::ReplaceStage::kOpen:
+      Fail(result.code, Step::kSettingsCreate);
+    case platform::ReplaceStage::kWrite:
+      Fail(kWriteFailure, Step::kSettingsWrite);
+    case platform::ReplaceStage::kClose:
+      Fail(kWriteFailure, Step::kSettingsClose);
   }
-  if (!platform::Close(&file)) Fail(kWriteFailure, Step::kSettingsClose);
 }
 
 }  // namespace wealth
