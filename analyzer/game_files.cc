@@ -41,8 +41,7 @@ void LoadRecords(platform::FileHandle file, std::size_t record_size, int first,
                          buffer->data(), want * record_size);
     std::size_t records =
         got > 0 ? static_cast<std::size_t>(got) / record_size : 0;
-    if (records > 0)
-      take(files, n, buffer->data(), records * record_size);
+    if (records > 0) take(files, n, buffer->data(), records * record_size);
     if (records < want) return;
     n += static_cast<int>(records);
   }

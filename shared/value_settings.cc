@@ -15,19 +15,19 @@ struct ItemDefinition {
 // Items 1 ... 27 in menu order. Every default is exact in the six-byte
 // format.
 constexpr ItemDefinition kItems[] = {
-    {"Score Directory: ", 0, false}, {"Credit Value   : ", 1, false},
-    {"Shield Value   : ", 175, false}, {"Fighter Value  : ", 175, false},
-    {"Cargo Hold Val : ", 500, false}, {"Ore Value      : ", 10, false},
-    {"Organic Value  : ", 20, false}, {"Equipment Value: ", 60, false},
-    {"Alignment Value: ", 0, true}, {"Experience Val : ", 3, false},
-    {"Colonist Value : ", 100, false}, {"Citadel/Lvl Val: ", 100000, false},
+    {"Score Directory: ", 0, false},     {"Credit Value   : ", 1, false},
+    {"Shield Value   : ", 175, false},   {"Fighter Value  : ", 175, false},
+    {"Cargo Hold Val : ", 500, false},   {"Ore Value      : ", 10, false},
+    {"Organic Value  : ", 20, false},    {"Equipment Value: ", 60, false},
+    {"Alignment Value: ", 0, true},      {"Experience Val : ", 3, false},
+    {"Colonist Value : ", 100, false},   {"Citadel/Lvl Val: ", 100000, false},
     {"Cloak Dev Value: ", 25000, false}, {"HoloScan Value : ", 25000, false},
-    {"DensityScan Val: ", 2000, false}, {"Genesis Value  : ", 25000, false},
-    {"Mine Value     : ", 1000, false}, {"Ships Destroyed: ", 5000, false},
-    {"Beacon Value   : ", 100, false}, {"Photon Torp Val: ", 40000, false},
+    {"DensityScan Val: ", 2000, false},  {"Genesis Value  : ", 25000, false},
+    {"Mine Value     : ", 1000, false},  {"Ships Destroyed: ", 5000, false},
+    {"Beacon Value   : ", 100, false},   {"Photon Torp Val: ", 40000, false},
     {"Atomic Det Val : ", 15000, false}, {"Corbomite Val: ", 1000, false},
-    {"Ether Probe  : ", 3000, false}, {"Mine Disrupt : ", 6000, false},
-    {"Psycic Probe : ", 10000, false}, {"Planet Scan  : ", 30000, false},
+    {"Ether Probe  : ", 3000, false},    {"Mine Disrupt : ", 6000, false},
+    {"Psycic Probe : ", 10000, false},   {"Planet Scan  : ", 30000, false},
     {"QZDrive Val  : ", 50000, false},
 };
 static_assert(std::size(kItems) == 27);
@@ -79,7 +79,8 @@ ValueSettings DecodeSettings(const SettingsBytes& bytes) {
       s.weights[i].bytes[j] = bytes[kWeightsOffset + 6 * i + j];
     }
   }
-  for (std::size_t j = 0; j < 6; ++j) s.trailing[j] = bytes[kTrailingOffset + j];
+  for (std::size_t j = 0; j < 6; ++j)
+    s.trailing[j] = bytes[kTrailingOffset + j];
   return s;
 }
 
@@ -99,7 +100,8 @@ SettingsBytes EncodeSettings(const ValueSettings& settings) {
       bytes[kWeightsOffset + 6 * i + j] = settings.weights[i].bytes[j];
     }
   }
-  for (std::size_t j = 0; j < 6; ++j) bytes[kTrailingOffset + j] = settings.trailing[j];
+  for (std::size_t j = 0; j < 6; ++j)
+    bytes[kTrailingOffset + j] = settings.trailing[j];
   return bytes;
 }
 

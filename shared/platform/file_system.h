@@ -94,8 +94,7 @@ bool Close(FileHandle* file);
 // input, output and error are open descriptors (a closed one is taken by
 // the null device, opened so that a read of input and a write of output or
 // error fail as on the closed descriptor), so that no file opened later can
-// become one of them; and makes a write beyond a file-size limit fail
-// instead of ending the process. False when that cannot be done.
+// become one of them. False when that cannot be done.
 bool PrepareFiles();
 
 // Standard output, and whether it is a terminal.

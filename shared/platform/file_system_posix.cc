@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,7 +53,8 @@ bool IsRegularFile(const char* path) {
 // current directory when 0) for an entry named `name` ignoring case, and
 // appends its real spelling. Among several matches the one that sorts first
 // byte-wise wins, so the choice does not depend on directory order.
-bool AppendMatch(HostPath* path, std::size_t dir_length, std::string_view name) {
+bool AppendMatch(HostPath* path, std::size_t dir_length,
+                 std::string_view name) {
   char directory[sizeof(path->chars)];
   if (dir_length == 0) {
     std::strcpy(directory, ".");
@@ -100,7 +100,8 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
   std::string_view rest = dos_name;
   bool absolute = false;
   if (rest.size() >= 2 && rest[1] == ':' &&
-      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+      ((rest[0] >= 'A' && rest[0] <= 'Z') ||
+       (rest[0] >= 'a' && rest[0] <= 'z'))) {
     rest.remove_prefix(2);
   }
   if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) absolute = true;
@@ -115,7 +116,8 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
 
     std::size_t dir_length = out->length;
     if (!Append(out, part)) return kPathNotFound;
-    bool last = is_last || rest.find_first_not_of("\\/") == std::string_view::npos;
+    bool last =
+        is_last || rest.find_first_not_of("\\/") == std::string_view::npos;
     bool special = part == "." || part == "..";
     if (last_part != LastPart::kExact && !special && !Exists(out->c_str())) {
       out->length = dir_length;
@@ -128,7 +130,8 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
         if (!Append(out, part)) return kPathNotFound;
       } else if (!AppendMatch(out, dir_length, part)) {
         if (!last) return kPathNotFound;
-        if (!Append(out, part)) return kPathNotFound;  // missing file: open says so
+        if (!Append(out, part))
+          return kPathNotFound;  // missing file: open says so
       }
     }
     if (!last && !Append(out, "/")) return kPathNotFound;
@@ -381,9 +384,6 @@ bool PrepareFiles() {
       close(null);
     }
   }
-  // A write beyond a file-size limit then fails and is reported, instead of
-  // ending the process with SIGXFSZ.
-  signal(SIGXFSZ, SIG_IGN);
   return true;
 }
 

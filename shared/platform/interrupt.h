@@ -16,7 +16,9 @@ namespace wealth::platform {
 
 // From now on an interrupt, SIGTERM or SIGHUP calls `last_words`, which
 // must be safe in a signal handler, and ends the process: status 255 after
-// an interrupt, the signal's default action after the others.
+// an interrupt, the signal's default action after the others. A write
+// beyond a file-size limit fails from now on (SIGXFSZ is ignored), so that
+// it is reported as any failed write.
 void EndOnInterrupt(void (*last_words)());
 
 // Whether HoldInterrupts actually held them, so that Release undoes exactly

@@ -54,6 +54,9 @@ void EndOnInterrupt(void (*last_words)()) {
   sigemptyset(&action.sa_mask);
   for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
   for (int s : kEndingSignals) sigaction(s, &action, nullptr);
+  // A write beyond a file-size limit then fails and is reported like a full
+  // disk, after the lines printed before it, instead of ending the run.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 InterruptHold HoldInterrupts() {
