@@ -21,12 +21,12 @@ constexpr std::size_t kTotalWidth = 20;
 // lists. It lives in static storage (RunAnalyzer's `run`): nothing is
 // allocated, and the record tables cost nothing until they are filled.
 struct AnalyzerRun {
-  GameFiles files;
-  platform::FileHandle settings_file;
-  ReadBuffer read_buffer;
-  Holdings holdings;
-  ScoreTable table;
-  RankedLists lists;
+  GameFiles files{};
+  platform::FileHandle settings_file{};
+  ReadBuffer read_buffer{};
+  Holdings holdings{};
+  ScoreTable table{};
+  RankedLists lists{};
 };
 
 void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
@@ -129,7 +129,8 @@ void CloseAll(AnalyzerRun* run) {
 }  // namespace
 
 int RunAnalyzer() {
-  static AnalyzerRun run;
+  // constinit: zero in the program image, no start-up cost.
+  static constinit AnalyzerRun run;
   // Before anything is opened: no game file may become standard output.
   if (!platform::PrepareFiles()) Fail(kTooManyOpenFiles, Step::kConsoleWrite);
   platform::EndOnInterrupt(&FlushStandardOutputQuietly);
