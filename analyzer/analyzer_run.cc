@@ -129,7 +129,7 @@ void CloseAll(AnalyzerRun* run) {
 }  // namespace
 
 int RunAnalyzer() {
-  // constinit: zero in the program image, no start-up cost.
+  // constinit: laid out in the program image, nothing to construct at start.
   static constinit AnalyzerRun run;
   // Before anything is opened: no game file may become standard output.
   if (!platform::PrepareFiles()) Fail(kTooManyOpenFiles, Step::kConsoleWrite);

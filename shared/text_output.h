@@ -21,9 +21,10 @@ namespace wealth {
 // one write at its close. The largest list is the colour list of 149 players
 // and 50 corporations with 41-character names and 37-character totals (36
 // digits and a sign, the widest below the exponent form): 199 entry lines of
-// 9 + 3 + 51 + 9 + 37 + 2 = 111 bytes and 339 bytes of titles, headings and
-// rules, 22,428 bytes in all. A larger text still arrives whole, in more
-// writes.
+// 10 + 3 + 52 + 10 + 37 + 2 = 114 bytes (two colour sequences of 10 bytes,
+// the number, the name field with its own sequence, the total, CR LF) and
+// 343 bytes of titles, headings and rules, 23,029 bytes in all. A larger
+// text still arrives whole, in more writes.
 inline constexpr std::size_t kTextBufferSize = 24 * 1024;
 
 struct TextOut {
