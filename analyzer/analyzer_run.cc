@@ -16,15 +16,25 @@ namespace {
 
 constexpr std::size_t kTotalWidth = 20;
 
-// The run's state lives in static storage: nothing is allocated, and the
-// record buffers cost nothing until they are filled.
-GameFiles g_files;
-platform::FileHandle g_settings_file;
-Holdings g_holdings;
-ScoreTable g_table;
-RankedLists g_lists;
+// Everything the run holds from its start to its end, in one place: the
+// open files, the records read, the index of holdings, the table and the
+// lists. It lives in static storage (RunAnalyzer's `run`): nothing is
+// allocated, and the record tables cost nothing until they are filled.
+struct AnalyzerRun {
+  GameFiles files{};
+  platform::FileHandle settings_file{};
+  ReadBuffer read_buffer{};
+  Holdings holdings{};
+  ScoreTable table{};
+  RankedLists lists{};
+};
 
 void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
+
+// What has been printed reaches the console's file or pipe before a step
+// that may block or take long, so that a run stuck there leaves its log
+// complete up to that step.
+void ShowProgress() { Flush(StandardOutputText()); }
 
 // The subject's name, one space and its total.
 void SayEntry(const ScoreEntry& entry) {
@@ -48,10 +58,10 @@ void SayBanner() {
 }
 
 // Opens the five inputs in their order, every one attempted.
-bool OpenInputs() {
-  bool game = OpenGameFiles(&g_files);
+bool OpenInputs(AnalyzerRun* run) {
+  bool game = OpenGameFiles(&run->files);
   bool settings =
-      platform::OpenReadWrite(kSettingsFileName, &g_settings_file) == 0;
+      platform::OpenReadWrite(kSettingsFileName, &run->settings_file) == 0;
   return game && settings;
 }
 
@@ -66,77 +76,89 @@ void CreateList(std::string_view directory, std::string_view name,
   Attach(out, file, write_step, false);
 }
 
-void PlayerPass(const Weights& weights) {
+void PlayerPass(const Weights& weights, AnalyzerRun* run) {
   Say("Computing Wealth For:");
-  Clear(&g_table);
+  ShowProgress();
+  ScoreTable& table = run->table;
+  Clear(&table);
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
-    PlayerRecord player = ReadPlayer(g_files, p);
+    PlayerRecord player = ReadPlayer(run->files, p);
     if (!PassesPlayerTest(player)) continue;
-    ShipRecord ship = ReadShip(g_files, p);
-    SixByteReal bank = ReadBank(g_files, p);
-    SixByteReal total = ValuePlayer(weights, g_holdings, p, player, ship, bank);
-    AddEntry(&g_table, p, player.name.view(), total);
-    SayEntry(EntryAt(g_table, g_table.count));
+    ShipRecord ship = ReadShip(run->files, p);
+    SixByteReal bank = ReadBank(run->files, p);
+    SixByteReal total =
+        ValuePlayer(weights, run->holdings, p, player, ship, bank);
+    AddEntry(&table, p, player.name.view(), total);
+    SayEntry(EntryAt(table, table.count));
   }
   Say("");
   Say("Sorting Player Scores.  This May Take A While.");
-  Sort(&g_table);
+  Sort(&table);
   Say("Writing Lists");
-  WritePlayerSections(g_table, &g_lists);
+  WritePlayerSections(table, &run->lists);
 }
 
-void CorpPass(const Weights& weights) {
-  Clear(&g_table);
+void CorpPass(const Weights& weights, AnalyzerRun* run) {
+  ScoreTable& table = run->table;
+  Clear(&table);
   Say("Computing Wealth For:");
+  ShowProgress();
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
-    CorpRecord corp = ReadCorp(g_files, c);
+    CorpRecord corp = ReadCorp(run->files, c);
     if (!PassesCorpTest(corp)) continue;
-    SixByteReal total = ValueCorp(weights, g_holdings, c);
-    AddEntry(&g_table, c, corp.name.view(), total);
-    SayEntry(EntryAt(g_table, g_table.count));
+    SixByteReal total = ValueCorp(weights, run->holdings, c);
+    AddEntry(&table, c, corp.name.view(), total);
+    SayEntry(EntryAt(table, table.count));
   }
   Say("");
   Say("Sorting Corporate Scores.  This May Take A While.");
-  Sort(&g_table);
+  Sort(&table);
   Say("Writing Lists");
-  WriteCorpSections(g_table, &g_lists);
+  WriteCorpSections(table, &run->lists);
 }
 
-void CloseAll() {
-  CloseText(&g_lists.colour, Step::kColourListClose);
-  CloseText(&g_lists.plain, Step::kPlainListClose);
-  if (!platform::Close(&g_settings_file)) {
+void CloseAll(AnalyzerRun* run) {
+  CloseText(&run->lists.colour, Step::kColourListClose);
+  CloseText(&run->lists.plain, Step::kPlainListClose);
+  if (!platform::Close(&run->settings_file)) {
     Fail(kReadFailure, Step::kValueFileClose);
   }
-  CloseGameFiles(&g_files);
+  CloseGameFiles(&run->files);
 }
 
 }  // namespace
 
 int RunAnalyzer() {
+  // constinit: laid out in the program image, nothing to construct at start.
+  static constinit AnalyzerRun run;
+  // Before anything is opened: no game file may become standard output.
+  if (!platform::PrepareFiles()) Fail(kTooManyOpenFiles, Step::kConsoleWrite);
   platform::EndOnInterrupt(&FlushStandardOutputQuietly);
   SayBanner();
-  if (!OpenInputs()) {
+  ShowProgress();
+  if (!OpenInputs(&run)) {
     // Whatever did open is released when the process ends.
     Say("\aError: Data Files Not Found!");
     Say("Closing Data Files");
     Flush(StandardOutputText());
     return 0;
   }
-  ValueSettings settings = ReadSettings(g_settings_file);
+  ValueSettings settings = ReadSettings(run.settings_file);
   CreateList(settings.scoreDirectory.view(), kColourListName,
-             Step::kColourListCreate, Step::kColourListWrite, &g_lists.colour);
+             Step::kColourListCreate, Step::kColourListWrite,
+             &run.lists.colour);
   CreateList(settings.scoreDirectory.view(), kPlainListName,
-             Step::kPlainListCreate, Step::kPlainListWrite, &g_lists.plain);
-  LoadGameRecords(&g_files);
-  IndexHoldings(g_files, &g_holdings);
+             Step::kPlainListCreate, Step::kPlainListWrite, &run.lists.plain);
+  LoadGameRecords(&run.files, &run.read_buffer);
+  IndexHoldings(run.files, &run.holdings);
   Weights weights = DecodeWeights(settings);
 
-  PlayerPass(weights);
-  CorpPass(weights);
+  PlayerPass(weights, &run);
+  CorpPass(weights, &run);
 
   Say("Closing Data Files");
-  CloseAll();
+  ShowProgress();  // the lists are written as they close
+  CloseAll(&run);
   Flush(StandardOutputText());
   return 0;
 }

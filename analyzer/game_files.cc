@@ -24,28 +24,24 @@ Name NameAt(const std::uint8_t* record) {
   return name;
 }
 
-// Every file is read through this one buffer, each read taking as many
-// whole records as fit in it.
-std::array<std::uint8_t, 32768> g_read_buffer;
-
 using TakeRecords = void (*)(GameFiles*, int, const std::uint8_t*, std::size_t);
 
 // Reads records first ... last (or to the end of the file) and hands them to
 // `take`. A read error ends the file there, so the first record the run asks
 // for beyond it is the one that fails.
 void LoadRecords(platform::FileHandle file, std::size_t record_size, int first,
-                 int last, GameFiles* files, TakeRecords take) {
-  std::size_t per_read = g_read_buffer.size() / record_size;
+                 int last, ReadBuffer* buffer, GameFiles* files,
+                 TakeRecords take) {
+  std::size_t per_read = buffer->size() / record_size;
   for (int n = first; n <= last;) {
     std::size_t want = static_cast<std::size_t>(last - n + 1);
     if (want > per_read) want = per_read;
     long long got =
         platform::ReadAt(file, static_cast<std::uint64_t>(n) * record_size,
-                         g_read_buffer.data(), want * record_size);
+                         buffer->data(), want * record_size);
     std::size_t records =
         got > 0 ? static_cast<std::size_t>(got) / record_size : 0;
-    if (records > 0)
-      take(files, n, g_read_buffer.data(), records * record_size);
+    if (records > 0) take(files, n, buffer->data(), records * record_size);
     if (records < want) return;
     n += static_cast<int>(records);
   }
@@ -183,22 +179,22 @@ void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
   files->bank_records = first + count;
 }
 
-void LoadGameRecords(GameFiles* files) {
+void LoadGameRecords(GameFiles* files, ReadBuffer* buffer) {
   files->data_records = 0;
-  LoadRecords(files->data, kDataRecordSize, 0, kDeploymentCount, files,
+  LoadRecords(files->data, kDataRecordSize, 0, kDeploymentCount, buffer, files,
               TakeDataRecords);
   if (files->data_records > kDeploymentCount) {
     LoadRecords(files->data, kDataRecordSize, kColonyBase + 1, kLastDataRecord,
-                files, TakeDataRecords);
+                buffer, files, TakeDataRecords);
   }
   files->ship_records = 0;
-  LoadRecords(files->ship, kShipRecordSize, 0, kLastShipRecord, files,
+  LoadRecords(files->ship, kShipRecordSize, 0, kLastShipRecord, buffer, files,
               TakeShipRecords);
   files->corp_records = 0;
-  LoadRecords(files->corp, kCorpRecordSize, 0, kLastCorpRecord, files,
+  LoadRecords(files->corp, kCorpRecordSize, 0, kLastCorpRecord, buffer, files,
               TakeCorpRecords);
   files->bank_records = 0;
-  LoadRecords(files->bank, kBankRecordSize, 0, kLastBankRecord, files,
+  LoadRecords(files->bank, kBankRecordSize, 0, kLastBankRecord, buffer, files,
               TakeBankRecords);
 }
 

@@ -182,8 +182,12 @@ void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
 // Returns false when any of them cannot be opened.
 bool OpenGameFiles(GameFiles* files);
 
+// The buffer every file is read through, each read taking as many whole
+// records as fit in it. It belongs to the run, like the tables.
+using ReadBuffer = std::array<std::uint8_t, 32768>;
+
 // Reads every record the analyzer may use, in a few large reads per file.
-void LoadGameRecords(GameFiles* files);
+void LoadGameRecords(GameFiles* files, ReadBuffer* buffer);
 
 // Whether the deployment records 1 ... 1000, or the colony records, are all
 // held. The held ones always come first: a file ends, it has no gaps.

@@ -81,9 +81,8 @@ LineEnd EditDirectory(Console* console, TypedInput* input,
   LineEnd end = ReadText(console, input, text.data(), &length);
   if (end != LineEnd::kEntered) return end;
   if (length == 0 || text[length - 1] != '\\') text[length++] = '\\';
-  // Assign keeps the first 80 characters and leaves the stored bytes beyond
-  // the new length as they were read.
-  Assign(&settings->scoreDirectory, std::string_view(text.data(), length));
+  // Only the first 80 characters are kept.
+  SetDirectory(settings, std::string_view(text.data(), length));
   return LineEnd::kEntered;
 }
 
@@ -143,10 +142,13 @@ MenuEnd RunMenu(Console* console, ValueSettings* settings) {
 }
 
 int RunSettingsEditor(Console* console) {
+  // Before the settings file is opened: it must never become standard
+  // output, which the failure report is written to.
+  if (!platform::PrepareFiles()) Fail(kTooManyOpenFiles, Step::kConsoleWrite);
   ValueSettings settings = LoadSettingsOrDefaults();
   if (RunMenu(console, &settings) != MenuEnd::kSave) return kInterruptStatus;
-  // The save truncates the file before writing it: a signal in between
-  // must not end the program with the file cut short.
+  // A signal from outside waits until the save is complete, so that the
+  // file is either as it was or saved.
   platform::HoldEndingSignals();
   SaveSettings(settings);
   platform::ReleaseEndingSignals();

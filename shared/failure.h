@@ -9,63 +9,13 @@
 #ifndef WEALTH_SHARED_FAILURE_H_
 #define WEALTH_SHARED_FAILURE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "shared/failure_codes.h"
+
 namespace wealth {
-
-// Failure codes.
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kReadFailure = 100;
-inline constexpr int kWriteFailure = 101;
-inline constexpr int kInvalidNumber = 106;
-inline constexpr int kNumberTooLarge = 205;
-
-// Exit status after a user interrupt (no report is printed).
-inline constexpr int kInterruptStatus = 255;
-
-// Every step that can fail. The order carries no meaning; the locations are
-// fixed in the table of failure.cc and must never change once released.
-enum class Step : std::uint8_t {
-  // Shared: the settings record and standard output.
-  kSettingsRead,
-  kSettingsLoadClose,
-  kSettingsCreate,
-  kSettingsWrite,
-  kSettingsClose,
-  kConsoleWrite,
-  // Analyzer run: list files and the closing step.
-  kColourListCreate,
-  kPlainListCreate,
-  kColourListClose,
-  kPlainListClose,
-  kValueFileClose,
-  kBankFileClose,
-  kCorpFileClose,
-  kShipFileClose,
-  kDataFileClose,
-  // Game records.
-  kPlayerRead,
-  kCorpRead,
-  kShipRead,
-  kBankRead,
-  kDeploymentRead,
-  kColonyRead,
-  // Valuation totals.
-  kPlayerTotal,
-  kCorpTotal,
-  // List writing.
-  kColourListWrite,
-  kPlainListWrite,
-  // Settings editor input.
-  kSelectionInput,
-  kWeightInput,
-  kWeightEncode,
-  kCount
-};
 
 struct StepLocation {
   Step step;
@@ -81,10 +31,17 @@ const StepLocation& LocationOf(Step step);
 // returns its length.
 std::size_t FormatFailureReport(int code, Step step, char* out);
 
+// Names the function that writes what standard output has gathered, ignoring
+// errors. The console stream registers it when it is first used, so that the
+// report can follow every line printed before it without this layer knowing
+// the stream.
+void SetFailureFlush(void (*flush)());
+
 // Prints the report for `code` at `step` and exits with status `code`.
-// Whatever standard output has gathered is written first, so that every line
-// printed before the failure stands in front of the report. exit() then runs
-// the atexit handlers (the editor restores the terminal there).
+// Whatever standard output has gathered is written first (the registered
+// flush), so that every line printed before the failure stands in front of
+// the report. exit() then runs the atexit handlers (the editor restores the
+// terminal there).
 [[noreturn]] void Fail(int code, Step step);
 
 }  // namespace wealth

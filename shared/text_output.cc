@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "shared/failure.h"
 #include "shared/platform/interrupt.h"
 
 namespace wealth {
@@ -74,6 +75,7 @@ TextOut* StandardOutputText() {
     Attach(&g_standard_output, out, Step::kConsoleWrite,
            platform::IsTerminal(out));
     g_standard_output_ready = true;
+    SetFailureFlush(&FlushStandardOutputQuietly);
   }
   return &g_standard_output;
 }

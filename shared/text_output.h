@@ -12,17 +12,27 @@
 #include <cstddef>
 #include <string_view>
 
-#include "shared/failure.h"
+#include "shared/failure_codes.h"
 #include "shared/platform/file_system.h"
 
 namespace wealth {
+
+// Large enough for a whole ranked list, so that each list reaches its file in
+// one write at its close. The largest list is the colour list of 149 players
+// and 50 corporations with 41-character names and 37-character totals (36
+// digits and a sign, the widest below the exponent form): 199 entry lines of
+// 10 + 3 + 52 + 10 + 37 + 2 = 114 bytes (two colour sequences of 10 bytes,
+// the number, the name field with its own sequence, the total, CR LF) and
+// 343 bytes of titles, headings and rules, 23,029 bytes in all. A larger
+// text still arrives whole, in more writes.
+inline constexpr std::size_t kTextBufferSize = 24 * 1024;
 
 struct TextOut {
   platform::FileHandle file;
   Step write_step = Step::kConsoleWrite;
   bool line_mode = false;
   std::size_t used = 0;
-  std::array<char, 16384> buffer;
+  std::array<char, kTextBufferSize> buffer;
 };
 
 // Prepares `out` to write to `file`.
@@ -39,7 +49,8 @@ void Flush(TextOut* out);
 // `close_step`. (Write errors stop at the stream's own step.)
 void CloseText(TextOut* out, Step close_step);
 
-// The program's standard output, in line mode when it is a terminal.
+// The program's standard output, in line mode when it is a terminal. Its
+// first use registers FlushStandardOutputQuietly with the failure report.
 TextOut* StandardOutputText();
 
 // Writes what standard output has gathered, ignoring errors; used on the way

@@ -59,10 +59,16 @@ enum WeightItem : int {
 
 using SettingsBytes = std::array<std::uint8_t, kSettingsSize>;
 
+inline constexpr std::size_t kDirectoryCapacity = 80;
+
 struct ValueSettings {
-  ShortString<80> scoreDirectory;
+  ShortString<kDirectoryCapacity> scoreDirectory;
   std::array<SixByteReal, kWeightCount> weights{};  // items 2 ... 27
   std::array<std::uint8_t, 6> trailing{};
+  // The directory's length byte as read. One above 80 is used as 80 but
+  // written back as it was, so that a record saved unchanged keeps every
+  // byte; SetDirectory drops it.
+  std::uint8_t stored_directory_length = 0;
 };
 
 // A fresh record: empty directory, the default weights, zero trailing block.
@@ -71,6 +77,9 @@ ValueSettings DefaultSettings();
 // The weight of item 2 ... 27.
 SixByteReal WeightOf(const ValueSettings& settings, int item);
 void SetWeight(ValueSettings* settings, int item, SixByteReal value);
+
+// Item 1: the directory, cut to 80 characters.
+void SetDirectory(ValueSettings* settings, std::string_view directory);
 
 // The menu label of item 1 ... 27, e.g. "Credit Value   : ".
 std::string_view LabelOf(int item);
@@ -82,8 +91,10 @@ SettingsBytes EncodeSettings(const ValueSettings& settings);
 // bytes stops with code 100. Bytes after the record are ignored.
 ValueSettings ReadSettings(platform::FileHandle file);
 
-// Creates or truncates "QZVALUE.DAT" in the current directory and writes the
-// 243-byte record; every failure stops with the failure report.
+// Makes "QZVALUE.DAT" in the current directory hold exactly the 243-byte
+// record, on the disk before it returns; every failure stops with the
+// failure report and leaves the file as it was (see
+// platform::ReplaceContents).
 void SaveSettings(const ValueSettings& settings);
 
 }  // namespace wealth

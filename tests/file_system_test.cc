@@ -1,5 +1,6 @@
 #include "shared/platform/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -7,7 +8,7 @@
 
 #include <string>
 
-#include "shared/failure.h"
+#include "shared/failure_codes.h"
 #include "test_support.h"
 
 namespace wealth::platform {
@@ -131,6 +132,60 @@ TEST(DosNames, CreateReplacesFileThatDiffersInCase) {
   ASSERT_TRUE(Close(&file));
   EXPECT_FALSE(FileExists("Lists/qzvalue.clr"));
   EXPECT_EQ(ReadFile("Lists/QZVALUE.CLR"), "new");
+
+  // A directory of that name is no file to replace: it stays, and the
+  // create fails as it would for a directory named exactly so.
+  mkdir("Lists/qzvalue.bw", 0755);
+  EXPECT_EQ(CreateTruncate("LISTS\\QZVALUE.BW", &file), kAccessDenied);
+  struct stat st;
+  EXPECT_EQ(lstat("Lists/qzvalue.bw", &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_FALSE(FileExists("Lists/QZVALUE.BW"));
+}
+
+// A NUL would end the host's name early: "QZDATA.DAT" NUL "QZVALUE.CLR" must
+// not reach QZDATA.DAT, whichever way it is opened.
+TEST(DosNames, NameWithNulReachesNoFile) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  WriteFile("QZDATA.DAT", "game");
+  const std::string names[] = {
+      std::string("QZDATA.DAT\0QZVALUE.CLR", 22),
+      std::string("QZDATA.DAT\0", 11),
+      std::string("qzdata.dat\0\\QZVALUE.BW", 22),
+  };
+  for (const std::string& name : names) {
+    FileHandle file;
+    EXPECT_EQ(CreateTruncate(name, &file), kPathNotFound);
+    EXPECT_EQ(OpenReadWrite(name, &file), kPathNotFound);
+    EXPECT_EQ(ReplaceContents(name, "x", 1).stage, ReplaceStage::kOpen);
+    EXPECT_FALSE(IsOpen(file));
+    EXPECT_EQ(ReadFile("QZDATA.DAT"), "game");
+  }
+}
+
+// A closed standard stream is taken by a descriptor on which every use
+// still fails; files opened afterwards get descriptors above 2.
+TEST(StandardStreams, ClosedOnesCanBecomeNoFile) {
+  TempDir dir;
+  WriteFile(dir / "QZDATA.DAT", "game");
+  std::string path = dir / "QZDATA.DAT";
+  auto child = testing_support::RunInChild([&] {
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    close(STDERR_FILENO);
+    if (!PrepareFiles()) _exit(10);
+    FileHandle file;
+    if (OpenReadWrite(path, &file) != 0) _exit(11);
+    if (file.native <= 2) _exit(12);
+    char c;
+    if (write(STDOUT_FILENO, "x", 1) != -1 || errno != EBADF) _exit(13);
+    if (write(STDERR_FILENO, "x", 1) != -1 || errno != EBADF) _exit(14);
+    if (read(STDIN_FILENO, &c, 1) != -1 || errno != EBADF) _exit(15);
+    _exit(0);
+  });
+  EXPECT_EQ(child.status, 0);
+  EXPECT_EQ(ReadFile(path), "game");
 }
 
 TEST(Files, PositionedReads) {

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shared/value_settings.h"
 
@@ -48,6 +49,12 @@ inline std::string SettingsBytesOf(const ValueSettings& s) {
   return std::string(b.begin(), b.end());
 }
 
+// What a hostile caller may leave the editor with.
+struct Surroundings {
+  std::vector<int> closed;  // standard streams closed before the start
+  rlim_t file_size_limit = RLIM_INFINITY;
+};
+
 // wealthedit on the slave side of a pseudo-terminal; the test holds the
 // master, types into it and reads the screen from it.
 class TerminalRun {
@@ -56,7 +63,7 @@ class TerminalRun {
   // output goes to that file. `ignored`, when not 0, is a signal the editor
   // starts with ignored, as under nohup.
   TerminalRun(const std::string& dir, const std::string& stdout_file = "",
-              int ignored = 0) {
+              int ignored = 0, const Surroundings& surroundings = {}) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
       ADD_FAILURE() << "openpty";
       return;
@@ -74,7 +81,10 @@ class TerminalRun {
         dup2(out, STDOUT_FILENO);
       }
       if (chdir(dir.c_str()) != 0) _exit(122);
-      StartSignalsAsDefault(ignored);
+      StartSignalsAsDefault(ignored);  // SIGXFSZ too, as a shell leaves it
+      rlimit limit{surroundings.file_size_limit, surroundings.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      for (int fd : surroundings.closed) close(fd);
       execl(WEALTHEDIT_PATH, "wealthedit", static_cast<char*>(nullptr));
       _exit(123);
     }

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "shared/extended.h"
 #include "shared/field_output.h"
+#include "shared/platform/interrupt.h"
 #include "shared/stored_values.h"
 #include "test_support.h"
 
@@ -84,6 +86,38 @@ TEST(TextOutput, WriteFailureStopsWithCode101AtTheStreamsStep) {
   });
   EXPECT_EQ(child.status, 101);
   EXPECT_EQ(child.output, "Runtime error 101 at 0005:0010.\r\n");
+}
+
+// A signal that ends the run writes the console's gathered lines first; one
+// that arrives while they are being written waits for the write.
+TEST(TextOutput, EndingSignalsWriteTheGatheredLinesFirst) {
+  struct Case {
+    int signal_number;
+    int status;
+  } cases[] = {{SIGINT, 255}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}};
+  for (const Case& c : cases) {
+    for (bool during_write : {false, true}) {
+      auto child = RunInChild([&] {
+        platform::EndOnInterrupt(&FlushStandardOutputQuietly);
+        TextOut* out = StandardOutputText();  // a pipe: gathered
+        WriteLine(out, "Computing Wealth For:");
+        if (during_write) {
+          platform::InterruptHold hold = platform::HoldInterrupts();
+          raise(c.signal_number);
+          Write(out, "held");
+          platform::ReleaseInterrupts(hold);
+        } else {
+          raise(c.signal_number);
+        }
+        WriteLine(out, "not reached");
+        Flush(out);
+      });
+      EXPECT_EQ(child.status, c.status) << c.signal_number;
+      EXPECT_EQ(child.output, during_write ? "Computing Wealth For:\r\nheld"
+                                           : "Computing Wealth For:\r\n")
+          << c.signal_number;
+    }
+  }
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "test_support.h"
@@ -12,6 +17,7 @@ namespace wealth {
 namespace {
 
 using testing_support::CurrentDirectory;
+using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::RunInChild;
 using testing_support::TempDir;
@@ -73,6 +79,23 @@ TEST(ValueSettings, RecordRoundTripsEveryByte) {
   EXPECT_EQ(Hex(&raw[237]), Hex(s.trailing.data()));
 }
 
+// A length byte above 80 is used as 80, but a record saved unchanged keeps
+// it; a directory set anew gets its own length.
+TEST(ValueSettings, LengthByteAbove80IsKeptUntilTheDirectoryIsSet) {
+  for (std::uint8_t stored : {80, 81, 200, 255}) {
+    SettingsBytes raw = EncodeSettings(DefaultSettings());
+    raw[0] = stored;
+    for (std::size_t i = 1; i <= 80; ++i) raw[i] = 'D';
+    ValueSettings s = DecodeSettings(raw);
+    EXPECT_EQ(s.scoreDirectory.length, 80) << int{stored};
+    EXPECT_EQ(EncodeSettings(s), raw) << int{stored};
+    SetDirectory(&s, std::string(80, 'E'));
+    EXPECT_EQ(EncodeSettings(s)[0], 80) << int{stored};
+    SetDirectory(&s, "C:\\LISTS\\");
+    EXPECT_EQ(EncodeSettings(s)[0], 9) << int{stored};
+  }
+}
+
 TEST(ValueSettings, ZeroExponentWeightReadsAsZero) {
   SettingsBytes raw = EncodeSettings(DefaultSettings());
   raw[81 + 6 * 3] = 0;  // item 5, its other five bytes left non-zero
@@ -112,17 +135,133 @@ TEST(ValueSettings, SaveWritesExactly243BytesInCurrentDirectory) {
   EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), BytesOf(s));
 }
 
-TEST(ValueSettings, SaveReportsCreateFailure) {
+// The save rewrites the operator's file in place: its mode, its links and
+// the spelling of its name stay.
+TEST(ValueSettings, SaveKeepsTheFilesIdentity) {
   TempDir dir;
-  // A directory in the way of the file: it cannot be created.
-  std::string in_the_way = dir / "QZVALUE.DAT";
-  ASSERT_EQ(mkdir(in_the_way.c_str(), 0755), 0);
-  auto child = RunInChild([&] {
-    CurrentDirectory here(dir.path());
-    SaveSettings(DefaultSettings());
+  CurrentDirectory here(dir.path());
+  WriteFile("qzvalue.dat", std::string(300, 'x'));
+  ASSERT_EQ(chmod("qzvalue.dat", 0640), 0);
+  ASSERT_EQ(link("qzvalue.dat", "SETTINGS.BAK"), 0);
+  struct stat before;
+  ASSERT_EQ(stat("qzvalue.dat", &before), 0);
+  ValueSettings s = DefaultSettings();
+  SaveSettings(s);
+  struct stat after;
+  ASSERT_EQ(stat("qzvalue.dat", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode & 0777, 0640u);
+  EXPECT_FALSE(FileExists("QZVALUE.DAT"));
+  EXPECT_EQ(ReadFile("SETTINGS.BAK"), BytesOf(s));
+}
+
+// Every failed save reports and leaves QZVALUE.DAT as it was: the same bytes,
+// or no file when there was none.
+TEST(ValueSettings, FailedSaveLeavesTheFileAsItWas) {
+  struct Case {
+    const char* what;
+    void (*prepare)();         // in the directory, before the save
+    rlim_t file_size_limit;    // RLIM_INFINITY: none
+    const char* report;
+  } cases[] = {
+      {"a size limit below the record, file present",
+       [] { WriteFile("QZVALUE.DAT", std::string(243, 'o') + "tail"); }, 100,
+       "Runtime error 101 at 0001:0030.\r\n"},
+      {"a size limit below the record, no file", [] {}, 100,
+       "Runtime error 101 at 0001:0030.\r\n"},
+      {"the always-full device",
+       [] { (void)symlink("/dev/full", "QZVALUE.DAT"); }, RLIM_INFINITY,
+       "Runtime error 101 at 0001:0030.\r\n"},
+      {"a directory in the file's place",
+       [] { mkdir("QZVALUE.DAT", 0755); }, RLIM_INFINITY,
+       "Runtime error 005 at 0001:0020.\r\n"},
+      {"a lower-case directory in the file's place",
+       [] { mkdir("qzvalue.dat", 0755); }, RLIM_INFINITY,
+       "Runtime error 005 at 0001:0020.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    {
+      CurrentDirectory here(dir.path());
+      c.prepare();
+    }
+    auto listing = [&] {
+      std::string names;
+      for (const char* n : {"QZVALUE.DAT", "qzvalue.dat"}) {
+        struct stat st;
+        if (lstat((dir / n).c_str(), &st) == 0) {
+          names += std::string(n) + (S_ISDIR(st.st_mode) ? "/" : "") + " ";
+        }
+      }
+      return names;
+    };
+    // Only a regular file is read (the device reads without end).
+    auto bytes = [&] {
+      struct stat st;
+      bool regular = lstat((dir / "QZVALUE.DAT").c_str(), &st) == 0 &&
+                     S_ISREG(st.st_mode);
+      return regular ? ReadFile(dir / "QZVALUE.DAT") : std::string();
+    };
+    std::string names_before = listing();
+    std::string bytes_before = bytes();
+    auto child = RunInChild([&] {
+      CurrentDirectory here(dir.path());
+      signal(SIGXFSZ, SIG_DFL);  // the save must not need it ignored
+      rlimit limit{c.file_size_limit, c.file_size_limit};
+      if (c.file_size_limit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
+      SaveSettings(DefaultSettings());
+    });
+    EXPECT_EQ(child.status, std::atoi(c.report + 14));
+    EXPECT_EQ(child.output, c.report);
+    EXPECT_EQ(listing(), names_before);
+    EXPECT_EQ(bytes(), bytes_before);
+  }
+}
+
+// A full disk cannot stop the save of an existing record, whose blocks are
+// rewritten in place; a new file that finds no room is removed again. Needs
+// a small file system of its own (root, and mount allowed).
+TEST(ValueSettings, SaveOnAFullDisk) {
+  TempDir dir;
+  if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{dir.path()};
+  ASSERT_EQ(mkdir((dir / "present").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "missing").c_str(), 0755), 0);
+  WriteFile(dir / "present/QZVALUE.DAT", std::string(243, 'o'));
+  // Fill the file system to the last byte.
+  {
+    FILE* filler = std::fopen((dir / "FILLER").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    std::setvbuf(filler, nullptr, _IONBF, 0);
+    std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+    }
+    while (std::fwrite("f", 1, 1, filler) == 1) {
+    }
+    std::fclose(filler);
+  }
+  ValueSettings s = DefaultSettings();
+  auto saved = RunInChild([&] {
+    CurrentDirectory here(dir / "present");
+    SaveSettings(s);
   });
-  EXPECT_EQ(child.status, 5);
-  EXPECT_EQ(child.output, "Runtime error 005 at 0001:0020.\r\n");
+  EXPECT_EQ(saved.status, 0) << saved.output;
+  EXPECT_EQ(ReadFile(dir / "present/QZVALUE.DAT"), BytesOf(s));
+
+  auto failed = RunInChild([&] {
+    CurrentDirectory here(dir / "missing");
+    SaveSettings(s);
+  });
+  EXPECT_EQ(failed.status, 101);
+  EXPECT_EQ(failed.output, "Runtime error 101 at 0001:0030.\r\n");
+  EXPECT_FALSE(FileExists(dir / "missing/QZVALUE.DAT"));
 }
 
 }  // namespace

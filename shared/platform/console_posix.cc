@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "shared/failure.h"
+#include "shared/failure_codes.h"
 #include "shared/platform/console.h"
 
 namespace wealth::platform {

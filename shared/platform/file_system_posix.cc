@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shared/failure.h"
+#include "shared/failure_codes.h"
 #include "shared/platform/file_system.h"
 
 namespace wealth::platform {
@@ -41,11 +43,18 @@ bool Exists(const char* path) {
   return lstat(path, &st) == 0;
 }
 
+// Whether the path names a regular file itself (not a link to one).
+bool IsRegularFile(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Looks in `directory` (the first `dir_length` bytes of `path`, or the
 // current directory when 0) for an entry named `name` ignoring case, and
 // appends its real spelling. Among several matches the one that sorts first
 // byte-wise wins, so the choice does not depend on directory order.
-bool AppendMatch(HostPath* path, std::size_t dir_length, std::string_view name) {
+bool AppendMatch(HostPath* path, std::size_t dir_length,
+                 std::string_view name) {
   char directory[sizeof(path->chars)];
   if (dir_length == 0) {
     std::strcpy(directory, ".");
@@ -68,10 +77,12 @@ bool AppendMatch(HostPath* path, std::size_t dir_length, std::string_view name) 
   return found && Append(path, best);
 }
 
-// How the last component of a name is treated.
+// How the components of a name are treated.
 enum class LastPart {
+  kExact,     // every component as written, nothing looked up
   kMatch,     // matched ignoring case, like a directory
-  kAsWritten  // kept as written (the name a file is created under)
+  kAsWritten  // kept as written (the name a file is created under); the
+              // directories on the way are matched
 };
 
 // Builds the host path; `*variant` (when given) receives the existing entry
@@ -81,11 +92,16 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
   out->length = 0;
   out->chars[0] = '\0';
   if (variant != nullptr) variant->length = 0;
+  // A NUL would end the host path early, so that the name reached a file
+  // other than the one written (a list directory "QZDATA.DAT" NUL would
+  // make the list QZDATA.DAT). No DOS name holds one.
+  if (dos_name.find('\0') != std::string_view::npos) return kPathNotFound;
 
   std::string_view rest = dos_name;
   bool absolute = false;
   if (rest.size() >= 2 && rest[1] == ':' &&
-      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+      ((rest[0] >= 'A' && rest[0] <= 'Z') ||
+       (rest[0] >= 'a' && rest[0] <= 'z'))) {
     rest.remove_prefix(2);
   }
   if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) absolute = true;
@@ -100,9 +116,10 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
 
     std::size_t dir_length = out->length;
     if (!Append(out, part)) return kPathNotFound;
-    bool last = is_last || rest.find_first_not_of("\\/") == std::string_view::npos;
+    bool last =
+        is_last || rest.find_first_not_of("\\/") == std::string_view::npos;
     bool special = part == "." || part == "..";
-    if (!special && !Exists(out->c_str())) {
+    if (last_part != LastPart::kExact && !special && !Exists(out->c_str())) {
       out->length = dir_length;
       out->chars[dir_length] = '\0';
       if (last && last_part == LastPart::kAsWritten) {
@@ -113,7 +130,8 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
         if (!Append(out, part)) return kPathNotFound;
       } else if (!AppendMatch(out, dir_length, part)) {
         if (!last) return kPathNotFound;
-        if (!Append(out, part)) return kPathNotFound;  // missing file: open says so
+        if (!Append(out, part))
+          return kPathNotFound;  // missing file: open says so
       }
     }
     if (!last && !Append(out, "/")) return kPathNotFound;
@@ -150,14 +168,78 @@ int DosCode(int error, const HostPath& path) {
   }
 }
 
-int OpenHost(const HostPath& path, int flags, FileHandle* out) {
+// Opens the host path, retrying when a signal interrupts. Returns 0 or the
+// host's error.
+int OpenHostError(const HostPath& path, int flags, FileHandle* out) {
   int fd;
   do {
     fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosCode(errno, path);
+  if (fd < 0) return errno;
   out->native = fd;
   return 0;
+}
+
+int OpenHost(const HostPath& path, int flags, FileHandle* out) {
+  int error = OpenHostError(path, flags, out);
+  return error == 0 ? 0 : DosCode(error, path);
+}
+
+// Opens the name as written first: in a game's directory it nearly always
+// exists with that spelling, and one open costs less than looking up every
+// component. Only a name that is missing is searched for ignoring case (and
+// `*mapped` is then the name found). Returns the host's error, or 0; a name
+// that cannot be mapped at all sets `*code` instead.
+int OpenExactFirst(std::string_view dos_name, int flags, HostPath* mapped,
+                   FileHandle* out, int* code) {
+  if ((*code = MapName(dos_name, LastPart::kExact, mapped, nullptr)) != 0) {
+    return 0;
+  }
+  int error = OpenHostError(*mapped, flags, out);
+  if (error != ENOENT) return error;
+  if ((*code = MapName(dos_name, LastPart::kMatch, mapped, nullptr)) != 0) {
+    return 0;
+  }
+  return OpenHostError(*mapped, flags, out);
+}
+
+bool WriteAllAt(int fd, std::uint64_t offset, const char* bytes,
+                std::size_t size) {
+  while (size > 0) {
+    ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += n;
+    offset += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Whether the file-size limit lets a file hold `size` bytes. A write beyond
+// the limit would be cut short, a part of it written.
+bool WithinSizeLimit(std::size_t size) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return true;
+  return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= size;
+}
+
+// Writes the new contents over the old ones, cuts the file to their size and
+// puts it on the disk.
+bool Overwrite(int fd, const void* data, std::size_t size) {
+  if (!WithinSizeLimit(size)) return false;
+  if (!WriteAllAt(fd, 0, static_cast<const char*>(data), size)) return false;
+  int result;
+  do {
+    result = ftruncate(fd, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return false;
+  do {
+    result = fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
 }
 
 }  // namespace
@@ -168,24 +250,69 @@ int MapDosName(std::string_view dos_name, HostPath* out) {
 
 int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
   HostPath path;
-  if (int code = MapName(dos_name, LastPart::kMatch, &path, nullptr)) return code;
-  return OpenHost(path, O_RDWR, out);
+  int code = 0;
+  int error = OpenExactFirst(dos_name, O_RDWR, &path, out, &code);
+  if (code != 0) return code;
+  return error == 0 ? 0 : DosCode(error, path);
 }
 
 int CreateTruncate(std::string_view dos_name, FileHandle* out) {
   HostPath path, variant;
+  if (int code = MapName(dos_name, LastPart::kExact, &path, nullptr)) {
+    return code;
+  }
+  // A file of exactly that name is simply truncated.
+  int error = OpenHostError(path, O_WRONLY | O_TRUNC, out);
+  if (error != ENOENT) return error == 0 ? 0 : DosCode(error, path);
   if (int code = MapName(dos_name, LastPart::kAsWritten, &path, &variant)) {
     return code;
   }
-  // An existing file whose name differs only in case is the one being
-  // replaced: give it the name as written, so that it keeps its place and
-  // permissions and there is never a moment without it.
+  // An existing entry whose name differs only in case takes the place of
+  // the name as written. A regular file is the one being replaced: it gets
+  // the name as written, so that it keeps its place and permissions and
+  // there is never a moment without it. Anything else (a directory, a link)
+  // stays where it is and is opened as the exact name would be, so that a
+  // directory "qzvalue.clr" fails the create as "QZVALUE.CLR" would.
   if (variant.length != 0 && std::strcmp(variant.c_str(), path.c_str()) != 0) {
-    if (rename(variant.c_str(), path.c_str()) != 0) {
+    if (!IsRegularFile(variant.c_str())) {
+      path = variant;
+    } else if (rename(variant.c_str(), path.c_str()) != 0) {
       return DosCode(errno, path);
     }
   }
   return OpenHost(path, O_WRONLY | O_CREAT | O_TRUNC, out);
+}
+
+// The file is rewritten in place rather than replaced by a new one renamed
+// over it: that keeps what makes it the operator's file (its owner, mode,
+// hard links, the spelling of its name) and needs no write access to the
+// directory. It is not truncated before the write, so a write that fails
+// leaves the old contents: a file-size limit below `size` is caught before
+// anything is written, and a write of a few hundred bytes at offset 0 lies
+// in the file's first block, which the file system fills or refuses whole
+// (a full disk or a quota cannot cut it part-way). A file that this call
+// created is removed again when its write fails, so that none is left where
+// there was none.
+ReplaceResult ReplaceContents(std::string_view dos_name, const void* data,
+                              std::size_t size) {
+  HostPath path;
+  FileHandle file;
+  int code = 0;
+  int error = OpenExactFirst(dos_name, O_WRONLY, &path, &file, &code);
+  if (code != 0) return {ReplaceStage::kOpen, code};
+  bool created = false;
+  if (error == ENOENT) {
+    error = OpenHostError(path, O_WRONLY | O_CREAT | O_EXCL, &file);
+    created = error == 0;
+  }
+  if (error != 0) return {ReplaceStage::kOpen, DosCode(error, path)};
+  if (!Overwrite(static_cast<int>(file.native), data, size)) {
+    if (created) unlink(path.c_str());
+    (void)Close(&file);
+    return {ReplaceStage::kWrite, 0};
+  }
+  if (!Close(&file)) return {ReplaceStage::kClose, 0};
+  return {ReplaceStage::kDone, 0};
 }
 
 long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
@@ -230,6 +357,34 @@ bool Close(FileHandle* file) {
   file->native = -1;
   // On Linux the descriptor is gone even when close reports EINTR.
   return close(fd) == 0 || errno == EINTR;
+}
+
+bool PrepareFiles() {
+  // A descriptor left closed by whoever started the program is taken by
+  // the null device, opened the other way round, so that every use of it
+  // still fails as it would have (EBADF) and no file opened later can
+  // become standard input, output or error. One poll finds the closed ones.
+  pollfd streams[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  int polled;
+  do {
+    polled = poll(streams, 3, 0);
+  } while (polled < 0 && errno == EINTR);
+  if (polled < 0) return false;
+  for (int fd = 0; fd < 3; ++fd) {
+    if ((streams[fd].revents & POLLNVAL) == 0) continue;
+    int flags = fd == 0 ? O_WRONLY : O_RDONLY;
+    int null;
+    do {
+      null = open("/dev/null", flags);
+    } while (null < 0 && errno == EINTR);
+    if (null < 0) null = open("/", O_RDONLY);  // no /dev: a directory serves
+    if (null < 0) return false;
+    if (null != fd) {  // the lower ones are open, so this is not expected
+      if (dup2(null, fd) != fd) return false;
+      close(null);
+    }
+  }
+  return true;
 }
 
 FileHandle StandardOutput() { return FileHandle{STDOUT_FILENO}; }

@@ -3,11 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -421,57 +427,263 @@ bool AsleepInWrite(pid_t pid) {
   return call.empty() || call.rfind("1 ", 0) == 0;  // 1: write on x86-64
 }
 
-// Ctrl-C while the console's gathered lines are being written: the lines
-// still arrive whole, then the program ends with 255 and no report.
-TEST(Wealthrank, InterruptEndsWith255AfterWritingGatheredLines) {
+// A signal while the console's gathered lines are being written: the lines
+// still arrive whole, then the program ends, with 255 after Ctrl-C and with
+// the signal's own status after SIGTERM or SIGHUP, and no report. The
+// banner is written before any file is opened, so the run is held up in
+// that first write.
+TEST(Wealthrank, SignalsEndTheRunAfterWritingGatheredLines) {
+  struct Case {
+    int signal_number;
+    bool exits;  // with status 255, rather than ended by the signal
+  } cases[] = {{SIGINT, true}, {SIGTERM, false}, {SIGHUP, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal_number));
+    GameFixture game;
+    game.AddPlayer(3, "Vega");
+    TempDir dir;
+    game.WriteTo(dir.path());
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string filler = FillPipe(fds[1]);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      if (chdir(dir.path().c_str()) == 0) {
+        execl(WealthrankPath(), "wealthrank", static_cast<char*>(nullptr));
+      }
+      _exit(127);
+    }
+    close(fds[1]);
+    for (int i = 0; i < 1000 && !AsleepInWrite(pid); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, c.signal_number);
+    // Give the signal time to take effect before the pipe is drained (one
+    // that cut the write short would end the run meanwhile).
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
+      output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    if (c.exits) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 255);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), c.signal_number);
+    }
+    ASSERT_EQ(output.compare(0, filler.size(), filler), 0);
+    EXPECT_EQ(output.substr(filler.size()), BannerLines());
+    EXPECT_FALSE(FileExists(dir / "QZVALUE.CLR"));
+  }
+}
+
+// A run held up by a list that blocks (a named pipe) has written its log up
+// to the step it waits in; SIGTERM then ends it with that signal.
+TEST(Wealthrank, RunStuckOnABlockingListLeavesItsLogComplete) {
+  std::vector<std::string> players;
+  GameFixture game;
+  for (int p = 2; p < 102; ++p) {
+    std::string name = "Player" + std::to_string(p);
+    game.AddPlayer(p, name);
+    players.push_back(Said(name, "0"));
+  }
+  struct Case {
+    const char* what;
+    bool reader;  // a reader holds the pipe open, but reads nothing
+    std::string log;
+  } cases[] = {
+      {"creating the list waits for a reader", false, BannerLines()},
+      {"writing the list waits for the reader to read", true,
+       CompleteConsole(players, {})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, elsewhere;
+    game.WriteTo(dir.path());
+    ASSERT_EQ(mkfifo((dir / "QZVALUE.CLR").c_str(), 0644), 0);
+    int reader = -1;
+    if (c.reader) {
+      reader = open((dir / "QZVALUE.CLR").c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+      fcntl(reader, F_SETPIPE_SZ, 4096);  // less than the list
+    }
+    std::string log = elsewhere / "log";
+    pid_t pid = fork();
+    if (pid == 0) {
+      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      if (chdir(dir.path().c_str()) == 0) {
+        execl(WealthrankPath(), "wealthrank", static_cast<char*>(nullptr));
+      }
+      _exit(127);
+    }
+    for (int i = 0; i < 1000 && ReadFile(log) != c.log; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReadFile(log), c.log);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (reader >= 0) close(reader);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(ReadFile(log), c.log);
+  }
+}
+
+// The five inputs' bytes and modification times, to show that a run left
+// them alone.
+struct InputState {
+  std::string bytes[5];
+  timespec modified[5];
+
+  explicit InputState(const std::string& dir) {
+    const char* names[] = {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
+                           "GALABANK.DAT", "QZVALUE.DAT"};
+    for (int i = 0; i < 5; ++i) {
+      bytes[i] = ReadFile(dir + "/" + names[i]);
+      struct stat st {};
+      stat((dir + "/" + names[i]).c_str(), &st);
+      modified[i] = st.st_mtim;
+    }
+  }
+  bool operator==(const InputState& o) const {
+    for (int i = 0; i < 5; ++i) {
+      if (bytes[i] != o.bytes[i] ||
+          modified[i].tv_sec != o.modified[i].tv_sec ||
+          modified[i].tv_nsec != o.modified[i].tv_nsec) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+// Hostile surroundings: closed standard streams, odd bytes in the list
+// directory, something else where a list should be, a file-size limit. No
+// run may write a byte into a game file or the settings; each ends as
+// documented.
+TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
+  const std::string complete = CompleteConsole({Said("Vega", "0")}, {});
+  struct Case {
+    std::string what;
+    std::string directory;                    // the list directory stored
+    std::function<void(const std::string&)> prepare;  // the game directory
+    std::vector<int> closed;                  // standard streams closed
+    rlim_t file_size_limit = RLIM_INFINITY;
+    int status;
+    std::string console;
+    bool lists_created;
+  };
+  auto nothing = [](const std::string&) {};
+  const std::string banner = BannerLines();
+  std::vector<Case> cases = {
+      {"standard output closed", "", nothing, {1}, RLIM_INFINITY, 101, "",
+       false},
+      {"standard input and output closed", "", nothing, {0, 1}, RLIM_INFINITY,
+       101, "", false},
+      {"every standard stream closed", "", nothing, {0, 1, 2}, RLIM_INFINITY,
+       101, "", false},
+      {"standard input and error closed", "", nothing, {0, 2}, RLIM_INFINITY,
+       0, complete, true},
+      {"a slash after a game file's name", "QZDATA.DAT/", nothing, {},
+       RLIM_INFINITY, 3, banner + "Runtime error 003 at 0002:0010.\r\n",
+       false},
+      {"bytes above 127 naming no directory", "\xC7\xFF\\", nothing, {},
+       RLIM_INFINITY, 3, banner + "Runtime error 003 at 0002:0010.\r\n",
+       false},
+      {"a directory where the colour list should be", "",
+       [](const std::string& d) { mkdir((d + "/QZVALUE.CLR").c_str(), 0755); },
+       {}, RLIM_INFINITY, 5, banner + "Runtime error 005 at 0002:0010.\r\n",
+       false},
+      {"a lower-case directory where the plain list should be", "",
+       [](const std::string& d) { mkdir((d + "/qzvalue.bw").c_str(), 0755); },
+       {}, RLIM_INFINITY, 5, banner + "Runtime error 005 at 0002:0020.\r\n",
+       true},
+      {"a file-size limit below the colour list", "", nothing, {}, 200, 101,
+       complete + "Runtime error 101 at 0005:0010.\r\n", true},
+  };
+  for (const char* name : {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
+                           "GALABANK.DAT", "QZVALUE.DAT"}) {
+    cases.push_back({std::string("NUL after ") + name, std::string(name) + '\0',
+                     nothing, {}, RLIM_INFINITY, 3,
+                     banner + "Runtime error 003 at 0002:0010.\r\n", false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFixture game;
+    game.AddPlayer(3, "Vega");
+    game.SetDirectory(c.directory);
+    TempDir dir;
+    game.WriteTo(dir.path());
+    c.prepare(dir.path());
+    InputState before(dir.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    ChildResult run = RunInChild([&] {
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it
+      rlimit limit{c.file_size_limit, c.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      for (int fd : c.closed) close(fd);
+      execl(WealthrankPath(), "wealthrank", static_cast<char*>(nullptr));
+      _exit(127);
+    });
+
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output, c.console);
+    EXPECT_TRUE(InputState(dir.path()) == before);
+    struct stat st;
+    bool colour_list = lstat((dir / "QZVALUE.CLR").c_str(), &st) == 0 &&
+                       S_ISREG(st.st_mode);
+    EXPECT_EQ(colour_list, c.lists_created);
+  }
+}
+
+// A list directory on a disk without room: the list is created, its write
+// fails with 101, the game stays as it was. Needs a small file system of
+// its own (root, and mount allowed).
+TEST(Wealthrank, ListsOnAFullDisk) {
   GameFixture game;
   game.AddPlayer(3, "Vega");
-  game.SetDataReal(3, kCredits, 100);
+  game.SetDirectory("LISTS\\");
   TempDir dir;
   game.WriteTo(dir.path());
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  std::string filler = FillPipe(fds[1]);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    if (chdir(dir.path().c_str()) == 0) {
-      execl(WealthrankPath(), "wealthrank", static_cast<char*>(nullptr));
+  ASSERT_EQ(mkdir((dir / "LISTS").c_str(), 0755), 0);
+  if (mount("tmpfs", (dir / "LISTS").c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{dir / "LISTS"};
+  {
+    FILE* filler = std::fopen((dir / "LISTS/FILLER").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    std::setvbuf(filler, nullptr, _IONBF, 0);
+    while (std::fwrite("f", 1, 1, filler) == 1) {
     }
-    _exit(127);
+    std::fclose(filler);
   }
-  close(fds[1]);
-  // Once the plain list is complete every console line has been gathered,
-  // and the run cannot end before the pipe is drained.
-  std::string plain = PlainList({PlainEntry(3, "Vega", "100")}, {});
-  for (int i = 0; i < 1000 && ReadFile(dir / "QZVALUE.BW") != plain; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  // Then it is about to write them, and it blocks in that write, asleep.
-  for (int i = 0; i < 1000 && !AsleepInWrite(pid); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGINT);
-  // Give the interrupt time to take effect before the pipe is drained (an
-  // interrupt that cut the write short would end the run meanwhile).
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::string output;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
-    output.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  InputState before(dir.path());
 
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
-  ASSERT_EQ(output.compare(0, filler.size(), filler), 0);
-  EXPECT_EQ(output.substr(filler.size()),
-            CompleteConsole({Said("Vega", "100")}, {}));
+  RunResult run = RunWealthrank(dir.path());
+
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.console, CompleteConsole({Said("Vega", "0")}, {}) +
+                             "Runtime error 101 at 0005:0010.\r\n");
+  EXPECT_TRUE(InputState(dir.path()) == before);
 }
 
 }  // namespace

@@ -310,6 +310,64 @@ TEST(Terminal, WithoutATerminalSaysSoAndTouchesNoFile) {
   }
 }
 
+// Hostile surroundings: closed standard streams, odd bytes in the stored
+// directory, a file-size limit, a directory where the settings should be.
+// The settings file ends as documented: saved, or exactly as it was.
+TEST(Terminal, HostileStateKeepsTheSettingsFile) {
+  SettingsBytes odd = EncodeSettings(DefaultSettings());
+  odd[0] = 200;  // used as 80, kept as 200 by a save without an edit
+  for (std::size_t i = 1; i <= 80; ++i) odd[i] = static_cast<std::uint8_t>(i);
+  odd[5] = 0;
+  odd[240] = 0x77;
+  const std::string odd_file(odd.begin(), odd.end());
+  const std::string short_file = odd_file.substr(0, 100);
+  struct Case {
+    const char* what;
+    std::string file;  // QZVALUE.DAT before; empty: none
+    bool lower_case_directory;
+    Surroundings surroundings;
+    const char* keys;
+    int status;
+    const char* report;  // on standard output, when it is open
+    std::string file_after;
+  } cases[] = {
+      {"odd directory bytes, saved at once", odd_file, false, {}, "0\r", 0, "",
+       odd_file},
+      {"standard output closed", odd_file, false, {{1}}, "0\r", 0, "",
+       odd_file},
+      {"input and output closed, short file", short_file, false, {{0, 1}},
+       "0\r", 100, "", short_file},
+      {"every stream closed, bad selection", odd_file, false, {{0, 1, 2}},
+       "5abc\r", 106, "", odd_file},
+      {"a file-size limit below the record", odd_file, false,
+       {{}, 100}, "0\r", 101, "Runtime error 101 at 0001:0030.\r\n",
+       odd_file},
+      {"a lower-case directory in the file's place", "", true, {}, "0\r", 5,
+       "Runtime error 005 at 0001:0020.\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir game, elsewhere;
+    if (!c.file.empty()) WriteFile(game / "QZVALUE.DAT", c.file);
+    if (c.lower_case_directory) {
+      ASSERT_EQ(mkdir((game / "qzvalue.dat").c_str(), 0755), 0);
+    }
+    std::string stdout_file = elsewhere / "stdout.txt";
+    TerminalRun run(game.path(), stdout_file, 0, c.surroundings);
+    run.Type(c.keys);
+    EXPECT_EQ(run.Wait(), c.status);
+    EXPECT_TRUE(run.ModesRestored());
+    EXPECT_EQ(ReadFile(stdout_file), c.report);
+    EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), c.file_after);
+    if (c.lower_case_directory) {
+      struct stat st;
+      EXPECT_EQ(lstat((game / "qzvalue.dat").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_FALSE(FileExists(game / "QZVALUE.DAT"));
+    }
+  }
+}
+
 TEST(Terminal, EndingSignalsWaitWhileHeld) {
   auto result = RunInChild([] {
     platform::HoldEndingSignals();

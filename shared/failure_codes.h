@@ -1,0 +1,67 @@
+// The failure codes and the steps that can fail: plain constants that every
+// layer may name, the platform layer included, without depending on how a
+// failure is reported (failure.h does that).
+
+#ifndef WEALTH_SHARED_FAILURE_CODES_H_
+#define WEALTH_SHARED_FAILURE_CODES_H_
+
+#include <cstdint>
+
+namespace wealth {
+
+// Failure codes.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kReadFailure = 100;
+inline constexpr int kWriteFailure = 101;
+inline constexpr int kInvalidNumber = 106;
+inline constexpr int kNumberTooLarge = 205;
+
+// Exit status after a user interrupt (no report is printed).
+inline constexpr int kInterruptStatus = 255;
+
+// Every step that can fail. The order carries no meaning; the locations are
+// fixed in the table of failure.cc and must never change once released.
+enum class Step : std::uint8_t {
+  // Shared: the settings record and standard output.
+  kSettingsRead,
+  kSettingsLoadClose,
+  kSettingsCreate,
+  kSettingsWrite,
+  kSettingsClose,
+  kConsoleWrite,
+  // Analyzer run: list files and the closing step.
+  kColourListCreate,
+  kPlainListCreate,
+  kColourListClose,
+  kPlainListClose,
+  kValueFileClose,
+  kBankFileClose,
+  kCorpFileClose,
+  kShipFileClose,
+  kDataFileClose,
+  // Game records.
+  kPlayerRead,
+  kCorpRead,
+  kShipRead,
+  kBankRead,
+  kDeploymentRead,
+  kColonyRead,
+  // Valuation totals.
+  kPlayerTotal,
+  kCorpTotal,
+  // List writing.
+  kColourListWrite,
+  kPlainListWrite,
+  // Settings editor input.
+  kSelectionInput,
+  kWeightInput,
+  kWeightEncode,
+  kCount
+};
+
+}  // namespace wealth
+
+#endif  // WEALTH_SHARED_FAILURE_CODES_H_
