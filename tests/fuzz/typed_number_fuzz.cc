@@ -1,0 +1,197 @@
+// The typed-number reader against an exact oracle.
+//
+// The first byte picks the kind (even: a whole number, odd: a real), the
+// rest is the text. The oracle recognises the grammar on its own and judges
+// the result with exact integers: a whole number must be the text's value
+// within the 32-bit signed range; a real must be the value rounded to the
+// nearest 64-bit significand, ties to even, with a rounded value beyond
+// 2^16384 rejected and one below 2^-16382 given as zero.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "editor/typed_input.h"
+#include "exact.h"
+
+namespace wealth::fuzz {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckWhole(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i++] == '-';
+  }
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  bool valid = i < text.size();
+  Int128 magnitude = 0;
+  for (; i < text.size(); ++i) {
+    int d = base == 16 ? HexValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
+    if (d < 0) valid = false;
+    if (magnitude < (Int128{1} << 40)) magnitude = magnitude * base + d;
+  }
+  Int128 value = negative ? -magnitude : magnitude;
+  valid = valid && value >= -(Int128{1} << 31) && value < (Int128{1} << 31);
+  std::int32_t out = 12345;
+  bool ok = ParseWhole(text, &out);
+  Check(ok == valid);
+  Check(ok ? out == value : out == 12345);
+}
+
+// A real's text taken apart by the grammar: the value is
+// (-1)^negative * digits * 10^power.
+struct RealText {
+  bool valid = false;
+  bool negative = false;
+  Big digits;
+  long significant = 0;  // decimal digits of `digits`
+  long power = 0;
+};
+
+RealText ParseRealText(std::string_view text) {
+  RealText r;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    r.negative = text[i++] == '-';
+  }
+  auto digits = [&](long* count) {
+    std::size_t first = i;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      r.digits.MulAdd(10, static_cast<std::uint32_t>(text[i] - '0'));
+      if (!r.digits.IsZero()) ++r.significant;
+      ++*count;
+    }
+    return i > first;
+  };
+  long integer_digits = 0, fraction_digits = 0;
+  if (!digits(&integer_digits)) return r;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits(&fraction_digits)) return r;
+  }
+  long exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      exponent_negative = text[i++] == '-';
+    }
+    std::size_t first = i;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      // Beyond 10^9 every value of at most 64 digits is out of range or
+      // zero either way.
+      if (exponent < 1000000000) exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (i == first) return r;
+    if (exponent_negative) exponent = -exponent;
+  }
+  r.valid = i == text.size();
+  r.power = exponent - fraction_digits;
+  return r;
+}
+
+// Compares |value| with n * 2^k.
+int CompareValue(const RealText& r, const Big& n, long k) {
+  Big a = r.digits, b = n;
+  if (r.power >= 0) {
+    a.MulPow5(r.power);
+  } else {
+    b.MulPow5(-r.power);
+  }
+  return CompareScaled(a, r.power, b, k);
+}
+
+void CheckReal(std::string_view text) {
+  RealText r = ParseRealText(text);
+  Extended x{7, 7, true};
+  bool ok = ParseReal(text, &x);
+  if (!r.valid) {
+    Check(!ok);
+    Check(x.significand == 7 && x.exponent == 7 && x.negative);
+    return;
+  }
+  if (r.digits.IsZero()) {
+    Check(ok && x.significand == 0 && !x.negative);
+    return;
+  }
+  // 2^65 - 1, as limbs.
+  Big mid = Big::Of(~std::uint64_t{0});
+  mid.ShiftLeft(1);
+  mid.MulAdd(1, 1);
+  // Decimal orders far outside the range need no exact comparison:
+  // 10^4940 > 2^16384 and 10^-4960 < 2^-16447.
+  if (r.significant - 1 + r.power >= 4940) {
+    Check(!ok);
+    return;
+  }
+  if (r.significant + r.power <= -4960) {
+    Check(ok && x.significand == 0 && !x.negative);
+    return;
+  }
+  if (!ok) {
+    // Rounds beyond the largest value: at or above the midpoint after it.
+    Check(CompareValue(r, mid, 16383 - 64) >= 0);
+    return;
+  }
+  if (x.significand == 0) {
+    // Rounds below 2^-16382: under the midpoint just below it.
+    Check(CompareValue(r, mid, -16382 - 1 - 64) < 0);
+    Check(!x.negative);
+    return;
+  }
+  Check(x.negative == r.negative);
+  Check((x.significand >> 63) == 1);
+  Check(x.exponent >= -16382 && x.exponent <= 16383);
+  std::uint64_t m = x.significand;
+  long e = x.exponent;
+  // The value must lie between the midpoints to the two neighbours; on a
+  // midpoint the even significand wins.
+  Big upper = Big::Of(m);
+  upper.ShiftLeft(1);
+  upper.MulAdd(1, 1);  // 2m + 1, units of 2^(e - 64)
+  // 2m - 1 in units of 2^(e - 64); below a power of two the neighbour is
+  // half a unit closer: 4m - 1 in units of 2^(e - 65).
+  bool power_of_two = m == std::uint64_t{1} << 63;
+  Big lower = Big::Of(m);
+  lower.ShiftLeft(power_of_two ? 2 : 1);
+  lower.SubtractOne();
+  long lower_k = power_of_two ? e - 65 : e - 64;
+  int below_upper = CompareValue(r, upper, e - 64);
+  int above_lower = CompareValue(r, lower, lower_k);
+  Check(below_upper <= 0 && above_lower >= 0);
+  if (below_upper == 0 || above_lower == 0) Check((m & 1) == 0);
+}
+
+}  // namespace
+}  // namespace wealth::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size == 0) return 0;
+  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (data[0] % 2 == 0) {
+    if (text.size() <= 40) wealth::fuzz::CheckWhole(text);
+  } else if (text.size() <= wealth::kRealRunLimit) {
+    wealth::fuzz::CheckReal(text);
+  }
+  return 0;
+}

@@ -1,0 +1,143 @@
+// Record decoding and valuation against the literal valuation in the
+// general extended arithmetic.
+//
+// The input: the 26 weights (156 bytes), then chunks that each place records
+// into an otherwise zero game. A chunk is a header byte (its low two bits
+// pick the kind: a deployment, a colony, or a player with its ship and bank
+// records; its top bit makes the owner fields name one of a few players and
+// corporations, so that owners share records), two bytes choosing the
+// record number, and the record's bytes. Every player 2 ... 150 and every
+// corporation 1 ... 50 is then valued both ways and must get the same six
+// bytes; a subject whose total leaves the six-byte range (code 205, which
+// ends the program) is left out.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "analyzer/game_files.h"
+#include "analyzer/valuation.h"
+#include "literal_valuation.h"
+
+namespace wealth::fuzz {
+namespace {
+
+struct Images {
+  std::uint8_t data[(kLastDataRecord + 1) * kDataRecordSize];
+  std::uint8_t ship[(kLastShipRecord + 1) * kShipRecordSize];
+  std::uint8_t bank[(kLastBankRecord + 1) * kBankRecordSize];
+};
+
+// A small set of owners: players 2 ... 5 and corporations 1 ... 3.
+std::int16_t SharedOwner(std::uint8_t b) {
+  return static_cast<std::int16_t>(b % 2 ? 2 + (b >> 1) % 4
+                                         : -(11 + (b >> 1) % 3));
+}
+
+void Place(const std::uint8_t* chunk, std::size_t size, std::uint8_t* to,
+           std::size_t record_size) {
+  std::memcpy(to, chunk, size < record_size ? size : record_size);
+}
+
+void SetOwners(std::uint8_t* record) {
+  for (int at : {106, 110, 116}) {
+    std::int16_t owner = SharedOwner(record[at]);
+    record[at] = static_cast<std::uint8_t>(owner & 0xFF);
+    record[at + 1] = static_cast<std::uint8_t>((owner >> 8) & 0xFF);
+  }
+}
+
+void Build(const std::uint8_t* in, std::size_t size, Images* g) {
+  std::size_t i = 0;
+  while (i + 3 <= size) {
+    std::uint8_t header = in[i];
+    unsigned number = in[i + 1] | unsigned{in[i + 2]} << 8;
+    i += 3;
+    const std::uint8_t* body = in + i;
+    std::size_t left = size - i;
+    std::uint8_t* record;
+    switch (header % 4) {
+      case 0:
+        record = g->data + (1 + number % kDeploymentCount) * kDataRecordSize;
+        break;
+      case 1:
+        record = g->data +
+                 (kColonyBase + 1 + number % kColonyCount) * kDataRecordSize;
+        break;
+      default: {
+        int p = kFirstPlayer + static_cast<int>(number % 149);
+        record = g->data + p * kDataRecordSize;
+        if (left > kDataRecordSize) {
+          Place(body + kDataRecordSize, left - kDataRecordSize,
+                g->ship + p * kShipRecordSize, kShipRecordSize);
+        }
+        if (left > kDataRecordSize + kShipRecordSize) {
+          Place(body + kDataRecordSize + kShipRecordSize,
+                left - kDataRecordSize - kShipRecordSize,
+                g->bank + p * kBankRecordSize, kBankRecordSize);
+        }
+        break;
+      }
+    }
+    Place(body, left, record, kDataRecordSize);
+    if (header & 0x80) SetOwners(record);
+    std::size_t taken = header % 4 >= 2
+                            ? kDataRecordSize + kShipRecordSize + kBankRecordSize
+                            : kDataRecordSize;
+    i += taken < left ? taken : left;
+  }
+}
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+}  // namespace wealth::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  using namespace wealth;
+  using namespace wealth::fuzz;
+  constexpr std::size_t kWeightBytes = 6 * kWeightCount;
+  if (size < kWeightBytes) return 0;
+  static auto images = std::make_unique<Images>();
+  static auto files = std::make_unique<GameFiles>();
+  static auto holdings = std::make_unique<Holdings>();
+  std::memset(images.get(), 0, sizeof(Images));
+  *files = GameFiles{};
+
+  ValueSettings settings = DefaultSettings();
+  for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
+    SixByteReal w;
+    std::memcpy(w.bytes.data(), data + 6 * (item - kFirstWeightItem), 6);
+    SetWeight(&settings, item, w);
+  }
+  Build(data + kWeightBytes, size - kWeightBytes, images.get());
+
+  TakeDataRecords(files.get(), 0, images->data, sizeof images->data);
+  TakeShipRecords(files.get(), 0, images->ship, sizeof images->ship);
+  TakeBankRecords(files.get(), 0, images->bank, sizeof images->bank);
+  IndexHoldings(*files, holdings.get());
+  Weights weights = DecodeWeights(settings);
+  GameImages game{images->data, images->ship, images->bank};
+
+  for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
+    LiteralValuation literal{game, settings};
+    literal.Player(p);
+    if (literal.too_large) continue;
+    SixByteReal total =
+        ValuePlayer(weights, *holdings, p, ReadPlayer(*files, p),
+                    ReadShip(*files, p), ReadBank(*files, p));
+    Check(total == literal.total);
+  }
+  for (int c = kFirstCorp; c <= kLastCorp; ++c) {
+    LiteralValuation literal{game, settings};
+    literal.Corporation(c);
+    if (literal.too_large) continue;
+    Check(ValueCorp(weights, *holdings, c) == literal.total);
+  }
+  return 0;
+}
