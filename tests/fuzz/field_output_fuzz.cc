@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,10 +29,6 @@ namespace {
 // The decimals FormatFixed is documented to take.
 constexpr int kMaxDecimals = 20;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
 // Adds one to a string of decimal digits; true when it carried out.
 bool Increment(std::string* digits) {
   for (std::size_t i = digits->size(); i-- > 0;) {
@@ -43,6 +40,14 @@ bool Increment(std::string* digits) {
   }
   digits->insert(digits->begin(), '1');
   return true;
+}
+
+void CheckSame(std::string_view actual, std::string_view expected) {
+  if (actual == expected) return;
+  std::fprintf(stderr, "got      \"%.*s\"\nexpected \"%.*s\"\n",
+               static_cast<int>(actual.size()), actual.data(),
+               static_cast<int>(expected.size()), expected.data());
+  std::abort();
 }
 
 std::string ExpectedFixed(SixByteReal v, int decimals) {
@@ -135,16 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string_view text(reinterpret_cast<const char*>(data + 8), size - 8);
 
   std::string expected = ExpectedFixed(value, decimals);
-  Check(FormatFixed(value, decimals).view() == expected);
-  if (decimals == 0) Check(FormatTotal(value).view() == expected);
+  CheckSame(FormatFixed(value, decimals).view(), expected);
+  if (decimals == 0) CheckSame(FormatTotal(value).view(), expected);
 
   // Nothing reaches the file: the buffer holds every field written here.
   static auto out = std::make_unique<TextOut>();
   Attach(out.get(), platform::FileHandle{}, Step::kConsoleWrite, false);
   WriteFixed(out.get(), value, width, decimals);
-  Check(Taken(out.get()) == Padded(expected, width));
+  CheckSame(Taken(out.get()), Padded(expected, width));
   WriteText(out.get(), text, width);
-  Check(Taken(out.get()) == Padded(std::string(text), width));
+  CheckSame(Taken(out.get()), Padded(std::string(text), width));
   std::int64_t whole;
   std::memcpy(&whole, data, 8);
   WriteWhole(out.get(), whole, width);
@@ -153,6 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (wealth::fuzz::Int128 a = w < 0 ? -w : w; digits.empty() || a != 0; a /= 10) {
     digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(a % 10)));
   }
-  Check(Taken(out.get()) == Padded((whole < 0 ? "-" : "") + digits, width));
+  CheckSame(Taken(out.get()), Padded((whole < 0 ? "-" : "") + digits, width));
   return 0;
 }

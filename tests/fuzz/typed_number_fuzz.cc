@@ -46,8 +46,11 @@ void CheckWhole(std::string_view text) {
   Int128 magnitude = 0;
   for (; i < text.size(); ++i) {
     int d = base == 16 ? HexValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
-    if (d < 0) valid = false;
-    if (magnitude < (Int128{1} << 40)) magnitude = magnitude * base + d;
+    if (d < 0) {
+      valid = false;
+    } else if (magnitude < (Int128{1} << 40)) {
+      magnitude = magnitude * base + d;
+    }
   }
   Int128 value = negative ? -magnitude : magnitude;
   valid = valid && value >= -(Int128{1} << 31) && value < (Int128{1} << 31);

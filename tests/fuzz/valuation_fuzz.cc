@@ -6,12 +6,15 @@
 // pick the kind: a deployment, a colony, or a player with its ship and bank
 // records; its top bit makes the owner fields name one of a few players and
 // corporations, so that owners share records), two bytes choosing the
-// record number, and the record's bytes. Every player 2 ... 150 and every
-// corporation 1 ... 50 is then valued both ways and must get the same six
-// bytes; a subject whose total leaves the six-byte range (code 205, which
-// ends the program) is left out.
+// record number, and the record's bytes. Every player and corporation that
+// the placed records name (as owner, or as the player of the record), and
+// player 2 and corporation 1 always, are then valued both ways and must get
+// the same six bytes; a subject whose total leaves the six-byte range (code
+// 205, which ends the program) is left out. (Valuing all 199 subjects every
+// time would make the literal scans most of the run time.)
 
 #include <cstddef>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +52,20 @@ void SetOwners(std::uint8_t* record) {
   }
 }
 
-void Build(const std::uint8_t* in, std::size_t size, Images* g) {
+// Subjects to value: players by number, corporations by number + 200.
+using Subjects = std::bitset<256>;
+
+void MarkOwners(const std::uint8_t* record, Subjects* subjects) {
+  for (int at : {106, 110, 116}) {
+    auto owner = static_cast<std::int16_t>(record[at] | record[at + 1] << 8);
+    if (owner >= kFirstPlayer && owner <= kLastPlayer) subjects->set(owner);
+    int corp = -owner - 10;
+    if (corp >= kFirstCorp && corp <= kLastCorp) subjects->set(200 + corp);
+  }
+}
+
+void Build(const std::uint8_t* in, std::size_t size, Images* g,
+           Subjects* subjects) {
   std::size_t i = 0;
   while (i + 3 <= size) {
     std::uint8_t header = in[i];
@@ -69,6 +85,7 @@ void Build(const std::uint8_t* in, std::size_t size, Images* g) {
       default: {
         int p = kFirstPlayer + static_cast<int>(number % 149);
         record = g->data + p * kDataRecordSize;
+        subjects->set(p);
         if (left > kDataRecordSize) {
           Place(body + kDataRecordSize, left - kDataRecordSize,
                 g->ship + p * kShipRecordSize, kShipRecordSize);
@@ -83,6 +100,7 @@ void Build(const std::uint8_t* in, std::size_t size, Images* g) {
     }
     Place(body, left, record, kDataRecordSize);
     if (header & 0x80) SetOwners(record);
+    MarkOwners(record, subjects);
     std::size_t taken = header % 4 >= 2
                             ? kDataRecordSize + kShipRecordSize + kBankRecordSize
                             : kDataRecordSize;
@@ -115,7 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::memcpy(w.bytes.data(), data + 6 * (item - kFirstWeightItem), 6);
     SetWeight(&settings, item, w);
   }
-  Build(data + kWeightBytes, size - kWeightBytes, images.get());
+  Subjects subjects;
+  subjects.set(kFirstPlayer);
+  subjects.set(200 + kFirstCorp);
+  Build(data + kWeightBytes, size - kWeightBytes, images.get(), &subjects);
 
   TakeDataRecords(files.get(), 0, images->data, sizeof images->data);
   TakeShipRecords(files.get(), 0, images->ship, sizeof images->ship);
@@ -125,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   GameImages game{images->data, images->ship, images->bank};
 
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
+    if (!subjects.test(p)) continue;
     LiteralValuation literal{game, settings};
     literal.Player(p);
     if (literal.too_large) continue;
@@ -134,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check(total == literal.total);
   }
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
+    if (!subjects.test(200 + c)) continue;
     LiteralValuation literal{game, settings};
     literal.Corporation(c);
     if (literal.too_large) continue;
