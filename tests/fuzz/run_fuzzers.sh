@@ -5,6 +5,9 @@
 #
 #   cmake --preset fuzz && cmake --build --preset fuzz
 #   tests/fuzz/run_fuzzers.sh [SECONDS] [TARGET...]
+#
+# WEALTH_FUZZ_FLAGS adds libFuzzer flags, e.g. "-fork=1 -ignore_crashes=1"
+# to go on past a known fault and collect every crash input.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${1:-20}"
@@ -21,7 +24,8 @@ for target in "${targets[@]}"; do
   cp tests/fuzz/corpus/"$target"/* "$work/corpus/"
   echo "== $target: ${seconds} s"
   "$build/$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$work/" -max_len=4096 "$work/corpus" 2>"$work/log" ||
+    -artifact_prefix="$work/" -max_len=4096 ${WEALTH_FUZZ_FLAGS:-} \
+    "$work/corpus" 2>"$work/log" ||
     { tail -40 "$work/log"; echo "$target found a fault: $work"; exit 1; }
   grep -E 'stat::number_of_executed_units|cov:' "$work/log" | tail -2
 done

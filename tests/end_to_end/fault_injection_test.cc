@@ -1,0 +1,668 @@
+// Every file operation of a full run of each program made to fail in turn,
+// through the system tracer's fault injection (strace -e inject).
+//
+// A clean traced run lists the operations the program makes on the files of
+// its directory and on its standard output; the list is taken from the
+// binary under test, not written down here, so that a change in how a file
+// is read or saved needs no change in this test. Each operation is then
+// failed at its own occurrence, in a fresh copy of the directory, and the
+// run must end as documented for that step: the failure code and report
+// with the step's location, everything printed before it a prefix of the
+// clean run, the game files byte for byte as they were with their
+// modification times, and after a failed save the settings file as it was.
+// An interrupted call (EINTR) must be retried: the run is then the clean one.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shared/value_settings.h"
+#include "test_support.h"
+#include "tools/sample_game.h"
+
+namespace wealth {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// Every call that can touch a file's bytes or name.
+constexpr const char* kTraced =
+    "open,openat,creat,read,pread64,readv,preadv,write,pwrite64,writev,"
+    "pwritev,close,fsync,fdatasync,ftruncate,lseek,rename,renameat,renameat2,"
+    "unlink,unlinkat";
+
+const char* const kGameFiles[] = {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
+                                  "GALABANK.DAT"};
+
+// One traced call.
+struct Call {
+  std::string name;   // "pread64"
+  int occurrence;     // 1 for the first call of that name in the run
+  std::string path;   // the file it names or works on, "" when none
+  std::string flags;  // an open's flags
+  long long offset = -1;  // a pread's offset
+  std::string line;
+};
+
+std::string Between(const std::string& s, std::size_t from, char open,
+                    char close) {
+  std::size_t a = s.find(open, from);
+  if (a == std::string::npos) return "";
+  std::size_t b = s.find(close, a + 1);
+  return b == std::string::npos ? "" : s.substr(a + 1, b - a - 1);
+}
+
+// Parses strace -y -s 0 output: "name(args) = result".
+std::vector<Call> ParseTrace(const std::string& text) {
+  std::vector<Call> calls;
+  std::map<std::string, int> seen;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    std::size_t paren = line.find('(');
+    if (paren == std::string::npos || line.rfind("+++", 0) == 0 ||
+        line.rfind("---", 0) == 0) {
+      continue;
+    }
+    Call call;
+    call.name = line.substr(0, paren);
+    call.occurrence = ++seen[call.name];
+    call.line = line;
+    if (call.name == "open" || call.name == "openat" || call.name == "creat") {
+      call.path = Between(line, paren, '"', '"');
+      std::size_t after = line.find('"', line.find('"', paren) + 1);
+      std::size_t comma = line.find(", ", after);
+      std::size_t stop = line.find_first_of(",)", comma + 2);
+      if (comma != std::string::npos) {
+        call.flags = line.substr(comma + 2, stop - comma - 2);
+      }
+    } else if (call.name.rfind("rename", 0) == 0 ||
+               call.name.rfind("unlink", 0) == 0) {
+      call.path = Between(line, paren, '"', '"');
+    } else {
+      call.path = Between(line, paren, '<', '>');
+    }
+    if (call.name == "pread64") {
+      std::size_t close = line.rfind(") =");
+      std::size_t comma = line.rfind(", ", close);
+      call.offset = std::stoll(line.substr(comma + 2, close - comma - 2));
+    }
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A run of a program under the tracer.
+struct TracedRun {
+  int status = -1;
+  std::string console;  // standard output
+  std::string screen;   // the terminal, for the editor
+  std::vector<Call> calls;
+};
+
+std::vector<std::string> StraceArguments(const std::string& trace,
+                                         const std::string& inject) {
+  std::vector<std::string> args = {"strace", "-qq", "-y", "-s", "0",
+                                   "-o",     trace, "-e", std::string("trace=") + kTraced};
+  if (!inject.empty()) {
+    args.push_back("-e");
+    args.push_back("inject=" + inject);
+  }
+  return args;
+}
+
+[[noreturn]] void ExecTraced(std::vector<std::string> args,
+                             const char* program) {
+  args.push_back(program);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execvp("strace", argv.data());
+  _exit(126);
+}
+
+void RedirectStandardStreams(const std::string& console) {
+  int in = open("/dev/null", O_RDONLY);
+  int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = open("/dev/null", O_WRONLY);
+  if (in < 0 || out < 0 || err < 0) _exit(121);
+  dup2(in, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  dup2(err, STDERR_FILENO);
+}
+
+int StatusOf(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                : 128 + WTERMSIG(wait_status);
+}
+
+// wealthrank in `dir`, standard output to a file beside it.
+TracedRun RunAnalyzer(const std::string& dir, const TempDir& scratch,
+                const std::string& inject) {
+  std::string console = scratch / "console", trace = scratch / "trace";
+  pid_t pid = fork();
+  if (pid == 0) {
+    RedirectStandardStreams(console);
+    if (chdir(dir.c_str()) != 0) _exit(122);
+    ExecTraced(StraceArguments(trace, inject), WEALTHRANK);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  TracedRun run;
+  run.status = StatusOf(status);
+  run.console = ReadFile(console);
+  run.calls = ParseTrace(ReadFile(trace));
+  return run;
+}
+
+// wealthedit in `dir` on a pseudo-terminal, standard input and output
+// redirected: each text of `answers` is typed when its prompt appears.
+struct Answer {
+  const char* prompt;
+  const char* keys;
+};
+
+TracedRun RunEditor(const std::string& dir, const TempDir& scratch,
+              const std::string& inject, const std::vector<Answer>& answers) {
+  std::string console = scratch / "console", trace = scratch / "trace";
+  int master = -1, slave = -1;
+  TracedRun run;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty";
+    return run;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0) _exit(120);
+    RedirectStandardStreams(console);
+    if (chdir(dir.c_str()) != 0) _exit(122);
+    ExecTraced(StraceArguments(trace, inject), WEALTHEDIT_PATH);
+  }
+  close(slave);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::size_t next = 0, seen = 0;
+  int status = 0;
+  for (;;) {
+    pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN) != 0) {
+      char buffer[4096];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) run.screen.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (next < answers.size()) {
+      std::size_t at = run.screen.find(answers[next].prompt, seen);
+      if (at != std::string::npos) {
+        seen = at + std::string(answers[next].prompt).size();
+        std::string keys = answers[next++].keys;
+        if (write(master, keys.data(), keys.size()) < 0) break;
+      }
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      run.status = StatusOf(status);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the editor did not end; screen: " << run.screen;
+      break;
+    }
+  }
+  // What is left on the terminal.
+  pollfd p = {master, POLLIN, 0};
+  while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
+    char buffer[4096];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(master);
+  run.console = ReadFile(console);
+  run.calls = ParseTrace(ReadFile(trace));
+  return run;
+}
+
+// ---------------------------------------------------------------------------
+// The directory of one run: a copy of the template with the bytes and times
+// of what was copied, to compare after the run.
+
+struct Snapshot {
+  std::map<std::string, std::string> bytes;
+  std::map<std::string, timespec> mtimes;
+};
+
+Snapshot Take(const std::string& dir, const std::vector<std::string>& names) {
+  Snapshot s;
+  for (const std::string& name : names) {
+    std::string path = dir + "/" + name;
+    s.bytes[name] = ReadFile(path);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) s.mtimes[name] = st.st_mtim;
+  }
+  return s;
+}
+
+void ExpectUnchanged(const Snapshot& before, const std::string& dir,
+                     const std::string& name, const std::string& what) {
+  std::string path = dir + "/" + name;
+  EXPECT_EQ(ReadFile(path), before.bytes.at(name)) << name << " changed; " << what;
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0) << name << " is gone; " << what;
+  EXPECT_TRUE(st.st_mtim.tv_sec == before.mtimes.at(name).tv_sec &&
+              st.st_mtim.tv_nsec == before.mtimes.at(name).tv_nsec)
+      << name << " has a new modification time; " << what;
+}
+
+std::string Report(int code, const std::string& location) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", code,
+                location.c_str());
+  return line;
+}
+
+// The run ended with the report of `code` at one of `locations`, and what
+// it printed before the report is a prefix of the clean run's output.
+void ExpectReport(const TracedRun& run, const std::string& clean, int code,
+                  const std::set<std::string>& locations,
+                  const std::string& what, std::set<std::string>* reached) {
+  EXPECT_EQ(run.status, code) << what << "\n" << run.console;
+  bool found = false;
+  for (const std::string& location : locations) {
+    std::string report = Report(code, location);
+    if (run.console.size() >= report.size() &&
+        run.console.compare(run.console.size() - report.size(), report.size(),
+                            report) == 0) {
+      found = true;
+      reached->insert(location);
+      std::string before = run.console.substr(0, run.console.size() - report.size());
+      EXPECT_EQ(clean.compare(0, before.size(), before), 0)
+          << what << ": the output before the report is not the clean run's";
+    }
+  }
+  EXPECT_TRUE(found) << what << ": no report at " << *locations.begin()
+                     << "; output:\n" << run.console;
+}
+
+// The injected call is the one chosen: same call, same file.
+void ExpectInjectedAt(const TracedRun& run, const Call& call, const std::string& what) {
+  for (const Call& c : run.calls) {
+    if (c.name == call.name && c.occurrence == call.occurrence) {
+      EXPECT_NE(c.line.find("(INJECTED)"), std::string::npos) << what << ": " << c.line;
+      EXPECT_EQ(BaseName(c.path), BaseName(call.path)) << what << ": " << c.line;
+      return;
+    }
+  }
+  ADD_FAILURE() << what << ": the run never made that call";
+}
+
+// Calls on the files of `dir` (or on the console file): the program's own.
+std::vector<Call> FileCalls(const std::vector<Call>& calls,
+                            const std::string& dir, const std::string& console) {
+  std::vector<Call> mine;
+  for (const Call& c : calls) {
+    bool relative = !c.path.empty() && c.path[0] != '/';
+    bool inside = c.path.rfind(dir + "/", 0) == 0;
+    if (relative || inside || (!console.empty() && c.path == console)) {
+      mine.push_back(c);
+    }
+  }
+  return mine;
+}
+
+bool IsOpen(const Call& c) {
+  return c.name == "open" || c.name == "openat" || c.name == "creat";
+}
+// The directory opened to look for a name spelt in another case.
+bool IsDirectorySearch(const Call& c) {
+  return IsOpen(c) && c.flags.find("O_DIRECTORY") != std::string::npos;
+}
+bool IsRead(const Call& c) {
+  return c.name == "read" || c.name == "pread64" || c.name == "readv" ||
+         c.name == "preadv";
+}
+bool IsWrite(const Call& c) {
+  return c.name == "write" || c.name == "pwrite64" || c.name == "writev" ||
+         c.name == "pwritev";
+}
+
+// The error injected into each kind of call, as the system would give it.
+std::string ErrorFor(const Call& c) {
+  if (IsOpen(c)) return "EACCES";
+  if (IsWrite(c)) return "ENOSPC";
+  return "EIO";
+}
+
+std::string Inject(const Call& c, const std::string& error) {
+  return c.name + ":error=" + error + ":when=" + std::to_string(c.occurrence);
+}
+
+// ---------------------------------------------------------------------------
+// wealthrank
+
+class AnalyzerFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sample::GameOptions options;
+    options.seed = 11;
+    options.valued_players = 4;
+    options.named_corporations = 3;
+    game_ = sample::MakeSampleGame(options);
+    std::string error;
+    ASSERT_TRUE(sample::WriteSampleGame(game_, template_.path(), &error)) << error;
+    clean_ = RunAnalyzer(Fresh(), scratch_, "");
+    ASSERT_EQ(clean_.status, 0) << clean_.console;
+    clean_lists_ = {ReadFile(dir_ / "QZVALUE.CLR"), ReadFile(dir_ / "QZVALUE.BW")};
+    calls_ = FileCalls(clean_.calls, dir_.path(), scratch_ / "console");
+    ASSERT_FALSE(calls_.empty());
+  }
+
+  // A fresh copy of the game in dir_, and its snapshot.
+  std::string Fresh() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    std::vector<std::string> names = {"QZVALUE.DAT"};
+    for (const char* f : kGameFiles) names.push_back(f);
+    for (const std::string& name : names) {
+      std::filesystem::copy_file(template_ / name, dir_ / name);
+    }
+    before_ = Take(dir_.path(), names);
+    return dir_.path();
+  }
+
+  void ExpectFilesKept(const std::string& what) {
+    for (const auto& [name, bytes] : before_.bytes) {
+      ExpectUnchanged(before_, dir_.path(), name, what);
+    }
+  }
+
+  static int I16(const std::vector<std::uint8_t>& file, std::size_t at) {
+    return static_cast<std::int16_t>(file[at] | file[at + 1] << 8);
+  }
+  bool Valued(int p) const {
+    return I16(game_.data, p * 126 + 110) == 1 && I16(game_.data, p * 126 + 92) > 0;
+  }
+  bool Named(int c) const { return game_.corp[c * 110] != 0; }
+
+  // Where the run stops when `file` ends at record `held` (a failed read
+  // ends it there): the first record the run asks for beyond it, in the
+  // order the run reads them.
+  std::string ReadFailureLocation(const std::string& file, long long held) const {
+    long long data = 1701, ship = 151, corp = 51, bank = 151;
+    if (file == "QZDATA.DAT") data = held;
+    if (file == "SHIPFILE.DAT") ship = held;
+    if (file == "QZCORP.DAT") corp = held;
+    if (file == "GALABANK.DAT") bank = held;
+    auto holdings = [&]() -> std::string {
+      if (data <= 1000) return "0003:0050";
+      if (data <= 1700) return "0003:0060";
+      return "";
+    };
+    for (int p = 2; p <= 150; ++p) {
+      if (p >= data) return "0003:0010";
+      if (!Valued(p)) continue;
+      if (p >= ship) return "0003:0030";
+      if (p >= bank) return "0003:0040";
+      if (!holdings().empty()) return holdings();
+    }
+    for (int c = 1; c <= 50; ++c) {
+      if (c >= corp) return "0003:0020";
+      if (Named(c) && !holdings().empty()) return holdings();
+    }
+    return "";
+  }
+
+  sample::SampleGame game_;
+  TempDir template_, dir_, scratch_;
+  Snapshot before_;
+  TracedRun clean_;
+  std::vector<std::string> clean_lists_;
+  std::vector<Call> calls_;
+};
+
+const std::map<std::string, std::string> kCloseLocations = {
+    {"QZVALUE.CLR", "0002:0030"},  {"QZVALUE.BW", "0002:0040"},
+    {"QZVALUE.DAT", "0002:0050"},  {"GALABANK.DAT", "0002:0060"},
+    {"QZCORP.DAT", "0002:0070"},   {"SHIPFILE.DAT", "0002:0080"},
+    {"QZDATA.DAT", "0002:0090"},
+};
+const std::map<std::string, std::string> kListWriteLocations = {
+    {"QZVALUE.CLR", "0005:0010"}, {"QZVALUE.BW", "0005:0020"}};
+const std::map<std::string, std::string> kListCreateLocations = {
+    {"QZVALUE.CLR", "0002:0010"}, {"QZVALUE.BW", "0002:0020"}};
+
+TEST_F(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
+  std::set<std::string> reached;
+  std::string console_path = scratch_ / "console";
+  std::string opening = "Opening Data Files\r\n";
+  std::string not_found =
+      clean_.console.substr(0, clean_.console.find(opening) + opening.size()) +
+      "\aError: Data Files Not Found!\r\nClosing Data Files\r\n";
+  for (const Call& call : calls_) {
+    std::string name = Upper(BaseName(call.path));
+    bool console = call.path == console_path;
+    bool list = kListWriteLocations.count(name) != 0;
+    // The errors a create can meet, and their codes.
+    std::vector<std::pair<std::string, int>> errors = {{ErrorFor(call), 0}};
+    if (IsOpen(call) && list) {
+      errors = {{"EACCES", 5}, {"EMFILE", 4}, {"ENOTDIR", 3}, {"ENOENT", 2}};
+    }
+    for (const auto& [error, create_code] : errors) {
+      std::string what = call.line + " failing with " + error;
+      SCOPED_TRACE(what);
+      TracedRun run = RunAnalyzer(Fresh(), scratch_, Inject(call, error));
+      ExpectInjectedAt(run, call, what);
+      ExpectFilesKept(what);
+      if (IsDirectorySearch(call)) {
+        // Every name exists as spelt, or not at all: nothing to find there.
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.console, clean_.console);
+        EXPECT_EQ(ReadFile(dir_ / "QZVALUE.CLR"), clean_lists_[0]);
+        EXPECT_EQ(ReadFile(dir_ / "QZVALUE.BW"), clean_lists_[1]);
+      } else if (IsOpen(call) && list) {
+        ExpectReport(run, clean_.console, create_code,
+                     {kListCreateLocations.at(name)}, what, &reached);
+      } else if (IsOpen(call)) {
+        // An input that cannot be opened: the documented normal end.
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.console, not_found);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "QZVALUE.CLR"));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "QZVALUE.BW"));
+      } else if (IsRead(call) && name == "QZVALUE.DAT") {
+        ExpectReport(run, clean_.console, 100, {"0001:0010"}, what, &reached);
+      } else if (IsRead(call)) {
+        std::size_t size = name == "QZDATA.DAT"     ? 126
+                           : name == "SHIPFILE.DAT" ? 115
+                           : name == "QZCORP.DAT"   ? 110
+                                                    : 6;
+        ASSERT_GE(call.offset, 0) << "a read without an offset";
+        std::string location =
+            ReadFailureLocation(name, call.offset / static_cast<long long>(size));
+        ASSERT_FALSE(location.empty()) << "a read of records never used";
+        ExpectReport(run, clean_.console, 100, {location}, what, &reached);
+      } else if (IsWrite(call) && console) {
+        ExpectReport(run, clean_.console, 101, {"0001:0050"}, what, &reached);
+      } else if (IsWrite(call) && list) {
+        ExpectReport(run, clean_.console, 101, {kListWriteLocations.at(name)},
+                     what, &reached);
+      } else if (call.name == "close" && kCloseLocations.count(name) != 0) {
+        ExpectReport(run, clean_.console, list ? 101 : 100,
+                     {kCloseLocations.at(name)}, what, &reached);
+      } else if ((call.name == "fsync" || call.name == "fdatasync" ||
+                  call.name == "ftruncate") &&
+                 list) {
+        ExpectReport(run, clean_.console, 101,
+                     {kListWriteLocations.at(name), kCloseLocations.at(name)},
+                     what, &reached);
+      } else {
+        ADD_FAILURE() << "no documented outcome for " << call.line;
+      }
+    }
+  }
+  for (const char* location :
+       {"0001:0010", "0001:0050", "0002:0010", "0002:0020", "0002:0030",
+        "0002:0040", "0002:0050", "0002:0060", "0002:0070", "0002:0080",
+        "0002:0090", "0003:0010", "0003:0020", "0003:0030", "0003:0040",
+        "0003:0050", "0003:0060", "0005:0010", "0005:0020"}) {
+    EXPECT_EQ(reached.count(location), 1u) << location << " never reached";
+  }
+}
+
+TEST_F(AnalyzerFaults, InterruptedCallsAreRetried) {
+  for (const Call& call : calls_) {
+    std::string what = call.line + " interrupted";
+    SCOPED_TRACE(what);
+    TracedRun run = RunAnalyzer(Fresh(), scratch_, Inject(call, "EINTR"));
+    ExpectInjectedAt(run, call, what);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, clean_.console);
+    EXPECT_EQ(ReadFile(dir_ / "QZVALUE.CLR"), clean_lists_[0]);
+    EXPECT_EQ(ReadFile(dir_ / "QZVALUE.BW"), clean_lists_[1]);
+    ExpectFilesKept(what);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// wealthedit: load, one edit (the credit weight becomes 2.5), save.
+
+class EditorFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sample::GameOptions options;
+    options.seed = 12;
+    ValueSettings settings = DecodeSettings(sample::MakeSampleGame(options).settings);
+    Assign(&settings.scoreDirectory, "LISTS\\");
+    settings.trailing = {1, 2, 3, 4, 5, 6};
+    SettingsBytes bytes = EncodeSettings(settings);
+    original_ = std::string(bytes.begin(), bytes.end());
+    // 2.5 = 1.25 x 2^1: exponent byte 130, top fraction bits 01.
+    SetWeight(&settings, kCreditItem, SixByteReal{{0x82, 0, 0, 0, 0, 0x20}});
+    bytes = EncodeSettings(settings);
+    edited_ = std::string(bytes.begin(), bytes.end());
+    ValueSettings defaults = DefaultSettings();
+    SetWeight(&defaults, kCreditItem, SixByteReal{{0x82, 0, 0, 0, 0, 0x20}});
+    bytes = EncodeSettings(defaults);
+    edited_defaults_ = std::string(bytes.begin(), bytes.end());
+
+    clean_ = Edit("");
+    ASSERT_EQ(clean_.status, 0) << clean_.screen;
+    ASSERT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_);
+    calls_ = FileCalls(clean_.calls, dir_.path(), "");
+    ASSERT_FALSE(calls_.empty());
+  }
+
+  TracedRun Edit(const std::string& inject) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      std::filesystem::remove_all(entry.path());
+    }
+    WriteFile(dir_ / "QZVALUE.DAT", original_);
+    return RunEditor(dir_.path(), scratch_, inject,
+                     {{"Enter Selection: ", "2\r"},
+                      {"Enter New Value: ", "2.5\r"},
+                      {"Enter Selection: ", "0\r"}});
+  }
+
+  bool IsSaveOpen(const Call& c) const {
+    return IsOpen(c) && (c.flags.find("O_WRONLY") != std::string::npos ||
+                         c.flags.find("O_CREAT") != std::string::npos ||
+                         c.flags.find("O_TRUNC") != std::string::npos);
+  }
+
+  TempDir dir_, scratch_;
+  std::string original_, edited_, edited_defaults_;
+  TracedRun clean_;
+  std::vector<Call> calls_;
+};
+
+TEST_F(EditorFaults, EveryFailedFileOperationStopsAtItsStepAndKeepsTheFile) {
+  std::set<std::string> reached;
+  bool saving = false;
+  for (const Call& call : calls_) {
+    saving = saving || IsSaveOpen(call);
+    std::string what = call.line + " failing with " + ErrorFor(call);
+    SCOPED_TRACE(what);
+    TracedRun run = Edit(Inject(call, ErrorFor(call)));
+    ExpectInjectedAt(run, call, what);
+    std::string file = ReadFile(dir_ / "QZVALUE.DAT");
+    if (IsDirectorySearch(call)) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(file, edited_);
+      continue;
+    }
+    if (!saving && IsOpen(call)) {
+      // A settings file that cannot be opened: the defaults, silently.
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(file, edited_defaults_);
+      continue;
+    }
+    // Whatever was shown before the end is what the clean run showed.
+    EXPECT_EQ(clean_.screen.compare(0, run.screen.size(), run.screen), 0)
+        << what << ": the screen differs from the clean run's";
+    EXPECT_EQ(file, original_) << what << ": the settings file changed";
+    if (!saving) {
+      std::string location = IsRead(call) ? "0001:0010" : "0001:0018";
+      ASSERT_TRUE(IsRead(call) || call.name == "close") << call.line;
+      ExpectReport(run, "", 100, {location}, what, &reached);
+    } else if (IsSaveOpen(call)) {
+      ExpectReport(run, "", 5, {"0001:0020"}, what, &reached);
+    } else if (IsWrite(call)) {
+      ExpectReport(run, "", 101, {"0001:0030"}, what, &reached);
+    } else if (call.name == "close") {
+      ExpectReport(run, "", 101, {"0001:0040"}, what, &reached);
+    } else {
+      // Cutting, flushing to the disk or renaming the saved record.
+      ExpectReport(run, "", 101, {"0001:0030", "0001:0040"}, what, &reached);
+    }
+  }
+  for (const char* location :
+       {"0001:0010", "0001:0018", "0001:0020", "0001:0030", "0001:0040"}) {
+    EXPECT_EQ(reached.count(location), 1u) << location << " never reached";
+  }
+}
+
+TEST_F(EditorFaults, InterruptedCallsAreRetried) {
+  for (const Call& call : calls_) {
+    std::string what = call.line + " interrupted";
+    SCOPED_TRACE(what);
+    TracedRun run = Edit(Inject(call, "EINTR"));
+    ExpectInjectedAt(run, call, what);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.screen, clean_.screen);
+    EXPECT_EQ(run.console, "");
+    EXPECT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_);
+  }
+}
+
+}  // namespace
+}  // namespace wealth
