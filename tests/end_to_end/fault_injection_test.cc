@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -144,6 +145,11 @@ std::vector<std::string> StraceArguments(const std::string& trace,
 [[noreturn]] void ExecTraced(std::vector<std::string> args,
                              const char* program) {
   args.push_back(program);
+  // A sanitizer build's leak check cannot run under a tracer and would end
+  // every run with status 1.
+  std::string asan = "detect_leaks=0";
+  if (const char* options = getenv("ASAN_OPTIONS")) asan = options + (":" + asan);
+  setenv("ASAN_OPTIONS", asan.c_str(), 1);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -331,7 +337,13 @@ std::vector<Call> FileCalls(const std::vector<Call>& calls,
                             const std::string& dir, const std::string& console) {
   std::vector<Call> mine;
   for (const Call& c : calls) {
-    bool relative = !c.path.empty() && c.path[0] != '/';
+    // Names given to open or rename are relative to the directory; the
+    // tracer names a descriptor's file by its absolute path (and a pipe as
+    // "pipe:[n]").
+    bool named = c.path.find('<') == std::string::npos &&
+                 (c.name.find("open") != std::string::npos || c.name == "creat" ||
+                  c.name.rfind("rename", 0) == 0 || c.name.rfind("unlink", 0) == 0);
+    bool relative = named && !c.path.empty() && c.path[0] != '/';
     bool inside = c.path.rfind(dir + "/", 0) == 0;
     if (relative || inside || (!console.empty() && c.path == console)) {
       mine.push_back(c);
