@@ -142,6 +142,9 @@ std::vector<std::string> StraceArguments(const std::string& trace,
   return args;
 }
 
+// The status of a child that could not start the tracer.
+constexpr int kNoTracer = 126;
+
 [[noreturn]] void ExecTraced(std::vector<std::string> args,
                              const char* program) {
   args.push_back(program);
@@ -154,7 +157,7 @@ std::vector<std::string> StraceArguments(const std::string& trace,
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   execvp("strace", argv.data());
-  _exit(126);
+  _exit(kNoTracer);
 }
 
 void RedirectStandardStreams(const std::string& console) {
@@ -393,6 +396,7 @@ class AnalyzerFaults : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(sample::WriteSampleGame(game_, template_.path(), &error)) << error;
     clean_ = RunAnalyzer(Fresh(), scratch_, "");
+    ASSERT_NE(clean_.status, kNoTracer) << "these tests need strace";
     ASSERT_EQ(clean_.status, 0) << clean_.console;
     clean_lists_ = {ReadFile(dir_ / "QZVALUE.CLR"), ReadFile(dir_ / "QZVALUE.BW")};
     calls_ = FileCalls(clean_.calls, dir_.path(), scratch_ / "console");
@@ -588,6 +592,7 @@ class EditorFaults : public ::testing::Test {
     edited_defaults_ = std::string(bytes.begin(), bytes.end());
 
     clean_ = Edit("");
+    ASSERT_NE(clean_.status, kNoTracer) << "these tests need strace";
     ASSERT_EQ(clean_.status, 0) << clean_.screen;
     ASSERT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_);
     calls_ = FileCalls(clean_.calls, dir_.path(), "");

@@ -16,9 +16,9 @@ targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
   targets=(typed_number_fuzz settings_fuzz valuation_fuzz field_output_fuzz)
 fi
-build=build/fuzz/tests/fuzz
+build="$PWD/build/fuzz/tests/fuzz"
 for target in "${targets[@]}"; do
-  work="build/fuzz/findings/$target"
+  work="$PWD/build/fuzz/findings/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus"
   cp tests/fuzz/corpus/"$target"/* "$work/corpus/"
