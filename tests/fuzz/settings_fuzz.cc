@@ -120,11 +120,18 @@ std::string ReadWhole(const char* name) {
   return bytes;
 }
 
+char g_scratch[] = "/tmp/wealth-settings-fuzz-XXXXXX";
+
+void RemoveScratchDirectory() {
+  std::remove("QZVALUE.DAT");
+  rmdir(g_scratch);
+}
+
 void EnterScratchDirectory() {
   static bool entered = false;
   if (entered) return;
-  char dir[] = "/tmp/wealth-settings-fuzz-XXXXXX";
-  Check(mkdtemp(dir) != nullptr && chdir(dir) == 0);
+  Check(mkdtemp(g_scratch) != nullptr && chdir(g_scratch) == 0);
+  std::atexit(RemoveScratchDirectory);
   entered = true;
 }
 
