@@ -13,6 +13,7 @@
 // An interrupted call (EINTR) must be retried: the run is then the clean one.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -21,11 +22,9 @@
 #include <unistd.h>
 #include <utmp.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -54,10 +53,10 @@ const char* const kGameFiles[] = {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
 
 // One traced call.
 struct Call {
-  std::string name;   // "pread64"
-  int occurrence;     // 1 for the first call of that name in the run
-  std::string path;   // the file it names or works on, "" when none
-  std::string flags;  // an open's flags
+  std::string name;       // "pread64"
+  int occurrence;         // 1 for the first call of that name in the run
+  std::string path;       // the file it names or works on, "" when none
+  std::string flags;      // an open's flags
   long long offset = -1;  // a pread's offset
   std::string line;
 };
@@ -119,7 +118,8 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
@@ -133,8 +133,10 @@ struct TracedRun {
 
 std::vector<std::string> StraceArguments(const std::string& trace,
                                          const std::string& inject) {
-  std::vector<std::string> args = {"strace", "-qq", "-y", "-s", "0",
-                                   "-o",     trace, "-e", std::string("trace=") + kTraced};
+  std::vector<std::string> args = {
+      "strace", "-qq", "-y",
+      "-s",     "0",   "-o",
+      trace,    "-e",  std::string("trace=") + kTraced};
   if (!inject.empty()) {
     args.push_back("-e");
     args.push_back("inject=" + inject);
@@ -151,7 +153,8 @@ constexpr int kNoTracer = 126;
   // A sanitizer build's leak check cannot run under a tracer and would end
   // every run with status 1.
   std::string asan = "detect_leaks=0";
-  if (const char* options = getenv("ASAN_OPTIONS")) asan = options + (":" + asan);
+  if (const char* options = getenv("ASAN_OPTIONS"))
+    asan = options + (":" + asan);
   setenv("ASAN_OPTIONS", asan.c_str(), 1);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -177,7 +180,7 @@ int StatusOf(int wait_status) {
 
 // wealthrank in `dir`, standard output to a file beside it.
 TracedRun RunAnalyzer(const std::string& dir, const TempDir& scratch,
-                const std::string& inject) {
+                      const std::string& inject) {
   std::string console = scratch / "console", trace = scratch / "trace";
   pid_t pid = fork();
   if (pid == 0) {
@@ -202,7 +205,8 @@ struct Answer {
 };
 
 TracedRun RunEditor(const std::string& dir, const TempDir& scratch,
-              const std::string& inject, const std::vector<Answer>& answers) {
+                    const std::string& inject,
+                    const std::vector<Answer>& answers) {
   std::string console = scratch / "console", trace = scratch / "trace";
   int master = -1, slave = -1;
   TracedRun run;
@@ -285,7 +289,8 @@ Snapshot Take(const std::string& dir, const std::vector<std::string>& names) {
 void ExpectUnchanged(const Snapshot& before, const std::string& dir,
                      const std::string& name, const std::string& what) {
   std::string path = dir + "/" + name;
-  EXPECT_EQ(ReadFile(path), before.bytes.at(name)) << name << " changed; " << what;
+  EXPECT_EQ(ReadFile(path), before.bytes.at(name))
+      << name << " changed; " << what;
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0) << name << " is gone; " << what;
   EXPECT_TRUE(st.st_mtim.tv_sec == before.mtimes.at(name).tv_sec &&
@@ -314,21 +319,26 @@ void ExpectReport(const TracedRun& run, const std::string& clean, int code,
                             report) == 0) {
       found = true;
       reached->insert(location);
-      std::string before = run.console.substr(0, run.console.size() - report.size());
+      std::string before =
+          run.console.substr(0, run.console.size() - report.size());
       EXPECT_EQ(clean.compare(0, before.size(), before), 0)
           << what << ": the output before the report is not the clean run's";
     }
   }
   EXPECT_TRUE(found) << what << ": no report at " << *locations.begin()
-                     << "; output:\n" << run.console;
+                     << "; output:\n"
+                     << run.console;
 }
 
 // The injected call is the one chosen: same call, same file.
-void ExpectInjectedAt(const TracedRun& run, const Call& call, const std::string& what) {
+void ExpectInjectedAt(const TracedRun& run, const Call& call,
+                      const std::string& what) {
   for (const Call& c : run.calls) {
     if (c.name == call.name && c.occurrence == call.occurrence) {
-      EXPECT_NE(c.line.find("(INJECTED)"), std::string::npos) << what << ": " << c.line;
-      EXPECT_EQ(BaseName(c.path), BaseName(call.path)) << what << ": " << c.line;
+      EXPECT_NE(c.line.find("(INJECTED)"), std::string::npos)
+          << what << ": " << c.line;
+      EXPECT_EQ(BaseName(c.path), BaseName(call.path))
+          << what << ": " << c.line;
       return;
     }
   }
@@ -337,15 +347,17 @@ void ExpectInjectedAt(const TracedRun& run, const Call& call, const std::string&
 
 // Calls on the files of `dir` (or on the console file): the program's own.
 std::vector<Call> FileCalls(const std::vector<Call>& calls,
-                            const std::string& dir, const std::string& console) {
+                            const std::string& dir,
+                            const std::string& console) {
   std::vector<Call> mine;
   for (const Call& c : calls) {
     // Names given to open or rename are relative to the directory; the
     // tracer names a descriptor's file by its absolute path (and a pipe as
     // "pipe:[n]").
-    bool named = c.path.find('<') == std::string::npos &&
-                 (c.name.find("open") != std::string::npos || c.name == "creat" ||
-                  c.name.rfind("rename", 0) == 0 || c.name.rfind("unlink", 0) == 0);
+    bool named =
+        c.path.find('<') == std::string::npos &&
+        (c.name.find("open") != std::string::npos || c.name == "creat" ||
+         c.name.rfind("rename", 0) == 0 || c.name.rfind("unlink", 0) == 0);
     bool relative = named && !c.path.empty() && c.path[0] != '/';
     bool inside = c.path.rfind(dir + "/", 0) == 0;
     if (relative || inside || (!console.empty() && c.path == console)) {
@@ -394,11 +406,13 @@ class AnalyzerFaults : public ::testing::Test {
     options.named_corporations = 3;
     game_ = sample::MakeSampleGame(options);
     std::string error;
-    ASSERT_TRUE(sample::WriteSampleGame(game_, template_.path(), &error)) << error;
+    ASSERT_TRUE(sample::WriteSampleGame(game_, template_.path(), &error))
+        << error;
     clean_ = RunAnalyzer(Fresh(), scratch_, "");
     ASSERT_NE(clean_.status, kNoTracer) << "these tests need strace";
     ASSERT_EQ(clean_.status, 0) << clean_.console;
-    clean_lists_ = {ReadFile(dir_ / "QZVALUE.CLR"), ReadFile(dir_ / "QZVALUE.BW")};
+    clean_lists_ = {ReadFile(dir_ / "QZVALUE.CLR"),
+                    ReadFile(dir_ / "QZVALUE.BW")};
     calls_ = FileCalls(clean_.calls, dir_.path(), scratch_ / "console");
     ASSERT_FALSE(calls_.empty());
   }
@@ -427,14 +441,16 @@ class AnalyzerFaults : public ::testing::Test {
     return static_cast<std::int16_t>(file[at] | file[at + 1] << 8);
   }
   bool Valued(int p) const {
-    return I16(game_.data, p * 126 + 110) == 1 && I16(game_.data, p * 126 + 92) > 0;
+    return I16(game_.data, p * 126 + 110) == 1 &&
+           I16(game_.data, p * 126 + 92) > 0;
   }
   bool Named(int c) const { return game_.corp[c * 110] != 0; }
 
   // Where the run stops when `file` ends at record `held` (a failed read
   // ends it there): the first record the run asks for beyond it, in the
   // order the run reads them.
-  std::string ReadFailureLocation(const std::string& file, long long held) const {
+  std::string ReadFailureLocation(const std::string& file,
+                                  long long held) const {
     long long data = 1701, ship = 151, corp = 51, bank = 151;
     if (file == "QZDATA.DAT") data = held;
     if (file == "SHIPFILE.DAT") ship = held;
@@ -468,9 +484,9 @@ class AnalyzerFaults : public ::testing::Test {
 };
 
 const std::map<std::string, std::string> kCloseLocations = {
-    {"QZVALUE.CLR", "0002:0030"},  {"QZVALUE.BW", "0002:0040"},
-    {"QZVALUE.DAT", "0002:0050"},  {"GALABANK.DAT", "0002:0060"},
-    {"QZCORP.DAT", "0002:0070"},   {"SHIPFILE.DAT", "0002:0080"},
+    {"QZVALUE.CLR", "0002:0030"}, {"QZVALUE.BW", "0002:0040"},
+    {"QZVALUE.DAT", "0002:0050"}, {"GALABANK.DAT", "0002:0060"},
+    {"QZCORP.DAT", "0002:0070"},  {"SHIPFILE.DAT", "0002:0080"},
     {"QZDATA.DAT", "0002:0090"},
 };
 const std::map<std::string, std::string> kListWriteLocations = {
@@ -523,8 +539,8 @@ TEST_F(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
                            : name == "QZCORP.DAT"   ? 110
                                                     : 6;
         ASSERT_GE(call.offset, 0) << "a read without an offset";
-        std::string location =
-            ReadFailureLocation(name, call.offset / static_cast<long long>(size));
+        std::string location = ReadFailureLocation(
+            name, call.offset / static_cast<long long>(size));
         ASSERT_FALSE(location.empty()) << "a read of records never used";
         ExpectReport(run, clean_.console, 100, {location}, what, &reached);
       } else if (IsWrite(call) && console) {
@@ -577,7 +593,8 @@ class EditorFaults : public ::testing::Test {
   void SetUp() override {
     sample::GameOptions options;
     options.seed = 12;
-    ValueSettings settings = DecodeSettings(sample::MakeSampleGame(options).settings);
+    ValueSettings settings =
+        DecodeSettings(sample::MakeSampleGame(options).settings);
     Assign(&settings.scoreDirectory, "LISTS\\");
     settings.trailing = {1, 2, 3, 4, 5, 6};
     SettingsBytes bytes = EncodeSettings(settings);

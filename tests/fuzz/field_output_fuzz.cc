@@ -54,11 +54,10 @@ std::string ExpectedFixed(SixByteReal v, int decimals) {
   if (v.bytes[0] == 0) {
     return decimals > 0 ? "0." + std::string(decimals, '0') : "0";
   }
-  std::uint64_t m = v.bytes[1] | std::uint64_t{v.bytes[2]} << 8 |
-                    std::uint64_t{v.bytes[3]} << 16 |
-                    std::uint64_t{v.bytes[4]} << 24 |
-                    std::uint64_t{v.bytes[5] & 0x7Fu} << 32 |
-                    std::uint64_t{1} << 39;
+  std::uint64_t m =
+      v.bytes[1] | std::uint64_t{v.bytes[2]} << 8 |
+      std::uint64_t{v.bytes[3]} << 16 | std::uint64_t{v.bytes[4]} << 24 |
+      std::uint64_t{v.bytes[5] & 0x7Fu} << 32 | std::uint64_t{1} << 39;
   bool negative = (v.bytes[5] & 0x80) != 0;
   long k = static_cast<long>(v.bytes[0]) - 129 - 39;
   // value = 0.D x 10^point exactly.
@@ -91,8 +90,8 @@ std::string ExpectedFixed(SixByteReal v, int decimals) {
     long e = point - 1;
     std::string exponent = std::to_string(e);
     exponent.insert(0, 4 - exponent.size(), '0');
-    return std::string(negative ? "-" : " ") + s[0] + "." + s.substr(1) +
-           "E+" + exponent;
+    return std::string(negative ? "-" : " ") + s[0] + "." + s.substr(1) + "E+" +
+           exponent;
   }
   // Half away from zero to `decimals` places: keep = digits of s kept.
   long keep = point + decimals;
@@ -108,7 +107,8 @@ std::string ExpectedFixed(SixByteReal v, int decimals) {
     r.insert(0, decimals + 1 - r.size(), '0');
   }
   std::string integer = r.substr(0, r.size() - decimals);
-  integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
+  integer.erase(0,
+                std::min(integer.find_first_not_of('0'), integer.size() - 1));
   std::string text = (negative ? "-" : "") + integer;
   if (decimals > 0) text += "." + r.substr(r.size() - decimals);
   return text;
@@ -155,8 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   WriteWhole(out.get(), whole, width);
   wealth::fuzz::Int128 w = whole;
   std::string digits;
-  for (wealth::fuzz::Int128 a = w < 0 ? -w : w; digits.empty() || a != 0; a /= 10) {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(a % 10)));
+  for (wealth::fuzz::Int128 a = w < 0 ? -w : w; digits.empty() || a != 0;
+       a /= 10) {
+    digits.insert(digits.begin(),
+                  static_cast<char>('0' + static_cast<int>(a % 10)));
   }
   CheckSame(Taken(out.get()), Padded((whole < 0 ? "-" : "") + digits, width));
   return 0;

@@ -51,7 +51,8 @@ struct ScriptConsole final : Console {
 std::string ExactText(const std::uint8_t* six) {
   std::uint64_t m = six[1] | std::uint64_t{six[2]} << 8 |
                     std::uint64_t{six[3]} << 16 | std::uint64_t{six[4]} << 24 |
-                    std::uint64_t{six[5] & 0x7Fu} << 32 | std::uint64_t{1} << 39;
+                    std::uint64_t{six[5] & 0x7Fu} << 32 |
+                    std::uint64_t{1} << 39;
   long k = static_cast<long>(six[0]) - 129 - 39;
   while ((m & 1) == 0) {
     m >>= 1;
@@ -98,7 +99,8 @@ void BuildEdits(std::string_view script, std::string* keys,
         for (std::uint8_t& b : six) b = next();
         six[0] = static_cast<std::uint8_t>(108 + six[0] % 93);
         *keys += std::to_string(item) + "\r" + ExactText(six) + "\r";
-        for (int j = 0; j < 6; ++j) (*expected)[81 + 6 * (item - 2) + j] = six[j];
+        for (int j = 0; j < 6; ++j)
+          (*expected)[81 + 6 * (item - 2) + j] = six[j];
         break;
       }
       default:  // a selection above 27: three bells, nothing changes
@@ -114,7 +116,8 @@ std::string ReadWhole(const char* name) {
   if (FILE* f = std::fopen(name, "rb")) {
     char buffer[512];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+      bytes.append(buffer, n);
     std::fclose(f);
   }
   return bytes;

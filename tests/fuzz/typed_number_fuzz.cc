@@ -45,7 +45,8 @@ void CheckWhole(std::string_view text) {
   bool valid = i < text.size();
   Int128 magnitude = 0;
   for (; i < text.size(); ++i) {
-    int d = base == 16 ? HexValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
+    int d = base == 16 ? HexValue(text[i])
+                       : (IsDigit(text[i]) ? text[i] - '0' : -1);
     if (d < 0) {
       valid = false;
     } else if (magnitude < (Int128{1} << 40)) {

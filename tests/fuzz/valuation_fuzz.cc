@@ -13,8 +13,8 @@
 // 205, which ends the program) is left out. (Valuing all 199 subjects every
 // time would make the literal scans most of the run time.)
 
-#include <cstddef>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -101,9 +101,9 @@ void Build(const std::uint8_t* in, std::size_t size, Images* g,
     Place(body, left, record, kDataRecordSize);
     if (header & 0x80) SetOwners(record);
     MarkOwners(record, subjects);
-    std::size_t taken = header % 4 >= 2
-                            ? kDataRecordSize + kShipRecordSize + kBankRecordSize
-                            : kDataRecordSize;
+    std::size_t taken =
+        header % 4 >= 2 ? kDataRecordSize + kShipRecordSize + kBankRecordSize
+                        : kDataRecordSize;
     i += taken < left ? taken : left;
   }
 }
