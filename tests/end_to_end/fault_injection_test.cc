@@ -13,7 +13,6 @@
 // An interrupted call (EINTR) must be retried: the run is then the clean one.
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -22,6 +21,9 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/value_settings.h"
