@@ -13,6 +13,7 @@
 // An interrupted call (EINTR) must be retried: the run is then the clean one.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -20,8 +21,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
-
-#include <gtest/gtest.h>
 
 #include <cctype>
 #include <chrono>
