@@ -1,5 +1,5 @@
 // Record decoding and valuation against the literal valuation in the
-// general extended arithmetic.
+// general extended arithmetic, and that against the tests' exact reference.
 //
 // The input: the 26 weights (156 bytes), then chunks that each place records
 // into an otherwise zero game. A chunk is a header byte (its low two bits
@@ -8,9 +8,10 @@
 // corporations, so that owners share records), two bytes choosing the
 // record number, and the record's bytes. Every player and corporation that
 // the placed records name (as owner, or as the player of the record), and
-// player 2 and corporation 1 always, are then valued both ways and must get
-// the same six bytes; a subject whose total leaves the six-byte range (code
-// 205, which ends the program) is left out. (Valuing all 199 subjects every
+// player 2 and corporation 1 always, are then valued three ways and must
+// get the same six bytes; a subject whose total leaves the six-byte range
+// (code 205, which ends the program) must do so in both oracles and is not
+// given to the analyzer's valuation. (Valuing all 199 subjects every
 // time would make the literal scans most of the run time.)
 
 #include <bitset>
@@ -19,10 +20,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "analyzer/game_files.h"
 #include "analyzer/valuation.h"
 #include "literal_valuation.h"
+#include "reference.h"
 
 namespace wealth::fuzz {
 namespace {
@@ -144,11 +147,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   IndexHoldings(*files, holdings.get());
   Weights weights = DecodeWeights(settings);
   GameImages game{images->data, images->ship, images->bank};
+  SettingsBytes settings_bytes = EncodeSettings(settings);
+  reference::GameBytes exact{images->data, images->ship, images->bank,
+                             settings_bytes.data()};
+  // The literal valuation and the reference agree on every subject: on
+  // the total, and on whether a term leaves the six-byte range.
+  auto agree = [](const LiteralValuation& literal,
+                  const std::optional<reference::SixBytes>& expected) {
+    Check(literal.too_large == !expected.has_value());
+    if (expected) Check(literal.total.bytes == *expected);
+  };
 
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
     if (!subjects.test(p)) continue;
     LiteralValuation literal{game, settings};
     literal.Player(p);
+    agree(literal, reference::PlayerTotal(exact, p));
     if (literal.too_large) continue;
     SixByteReal total =
         ValuePlayer(weights, *holdings, p, ReadPlayer(*files, p),
@@ -159,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (!subjects.test(200 + c)) continue;
     LiteralValuation literal{game, settings};
     literal.Corporation(c);
+    agree(literal, reference::CorpTotal(exact, c));
     if (literal.too_large) continue;
     Check(ValueCorp(weights, *holdings, c) == literal.total);
   }
