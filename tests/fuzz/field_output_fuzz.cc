@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "analyzer/ranked_lists.h"
 #include "exact.h"
+#include "shared/field_output.h"
 #include "shared/stored_values.h"
 #include "shared/text_output.h"
 
@@ -27,7 +27,7 @@ namespace wealth::fuzz {
 namespace {
 
 // The decimals FormatFixed is documented to take.
-constexpr int kMaxDecimals = 20;
+constexpr int kMaxDecimals = kMaxFixedDecimals;
 
 // Adds one to a string of decimal digits; true when it carried out.
 bool Increment(std::string* digits) {
