@@ -513,6 +513,10 @@ TEST_F(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
       errors = {{"EACCES", 5}, {"EMFILE", 4}, {"ENOTDIR", 3}, {"ENOENT", 2}};
     }
     for (const auto& [error, create_code] : errors) {
+      // The clean run met that error there already (the exact name of a
+      // list that does not exist yet): failing the call again changes
+      // nothing.
+      if (call.line.find("= -1 " + error + " ") != std::string::npos) continue;
       std::string what = call.line + " failing with " + error;
       SCOPED_TRACE(what);
       TracedRun run = RunAnalyzer(Fresh(), scratch_, Inject(call, error));
