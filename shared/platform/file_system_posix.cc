@@ -226,20 +226,60 @@ bool WithinSizeLimit(std::size_t size) {
   return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= size;
 }
 
-// Writes the new contents over the old ones, cuts the file to their size and
-// puts it on the disk.
-bool Overwrite(int fd, const void* data, std::size_t size) {
-  if (!WithinSizeLimit(size)) return false;
-  if (!WriteAllAt(fd, 0, static_cast<const char*>(data), size)) return false;
+// What a file held before it is rewritten, so that a save that fails after
+// its write can put it back. A settings file is a few hundred bytes; one
+// larger than the copy can be put back only as far as the copy goes.
+struct OldContents {
+  std::array<char, 4096> bytes;
+  std::size_t length = 0;  // bytes copied from offset 0
+  bool whole = false;      // the copy is the whole file
+};
+
+// False when the old contents cannot be read: the file is then not touched.
+bool Remember(FileHandle file, OldContents* old) {
+  struct stat st;
+  if (fstat(static_cast<int>(file.native), &st) != 0) return false;
+  long long n = ReadAt(file, 0, old->bytes.data(), old->bytes.size());
+  if (n < 0) return false;
+  old->length = static_cast<std::size_t>(n);
+  old->whole = static_cast<std::uint64_t>(st.st_size) == old->length;
+  return true;
+}
+
+bool SyncFile(int fd) {
   int result;
-  do {
-    result = ftruncate(fd, static_cast<off_t>(size));
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return false;
   do {
     result = fsync(fd);
   } while (result != 0 && errno == EINTR);
   return result == 0;
+}
+
+bool CutTo(int fd, std::size_t size) {
+  int result;
+  do {
+    result = ftruncate(fd, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+// Puts the remembered contents back after a failure, as far as the file
+// system still lets it; the failure is reported whatever happens here.
+void PutBack(int fd, const OldContents& old) {
+  (void)WriteAllAt(fd, 0, old.bytes.data(), old.length);
+  if (old.whole) (void)CutTo(fd, old.length);
+  (void)SyncFile(fd);
+}
+
+// Writes the new contents over the old ones, cuts the file to their size and
+// puts it on the disk; on a failure the old contents are put back.
+bool Overwrite(int fd, const void* data, std::size_t size,
+               const OldContents& old) {
+  if (!WithinSizeLimit(size)) return false;
+  bool done = WriteAllAt(fd, 0, static_cast<const char*>(data), size) &&
+              (old.whole && old.length == size ? true : CutTo(fd, size)) &&
+              SyncFile(fd);
+  if (!done) PutBack(fd, old);
+  return done;
 }
 
 }  // namespace
@@ -286,32 +326,47 @@ int CreateTruncate(std::string_view dos_name, FileHandle* out) {
 // The file is rewritten in place rather than replaced by a new one renamed
 // over it: that keeps what makes it the operator's file (its owner, mode,
 // hard links, the spelling of its name) and needs no write access to the
-// directory. It is not truncated before the write, so a write that fails
-// leaves the old contents: a file-size limit below `size` is caught before
-// anything is written, and a write of a few hundred bytes at offset 0 lies
-// in the file's first block, which the file system fills or refuses whole
-// (a full disk or a quota cannot cut it part-way). A file that this call
-// created is removed again when its write fails, so that none is left where
-// there was none.
+// directory. It is not truncated before the write, and what it held is
+// remembered first: a file-size limit below `size` is caught before anything
+// is written, and when the write, the cut or the flush to the disk fails, or
+// the close, the old contents are written back, so that a save reported as
+// failed leaves the file as it was. (Only a file larger than the copy kept
+// of it, far beyond any settings record, can lose its tail that way.) A file
+// that this call created is removed again, so that none is left where there
+// was none.
 ReplaceResult ReplaceContents(std::string_view dos_name, const void* data,
                               std::size_t size) {
   HostPath path;
   FileHandle file;
   int code = 0;
-  int error = OpenExactFirst(dos_name, O_WRONLY, &path, &file, &code);
+  // Read access too, to remember the old contents (the access the editor
+  // loaded the file with).
+  int error = OpenExactFirst(dos_name, O_RDWR, &path, &file, &code);
   if (code != 0) return {ReplaceStage::kOpen, code};
   bool created = false;
   if (error == ENOENT) {
-    error = OpenHostError(path, O_WRONLY | O_CREAT | O_EXCL, &file);
+    error = OpenHostError(path, O_RDWR | O_CREAT | O_EXCL, &file);
     created = error == 0;
   }
   if (error != 0) return {ReplaceStage::kOpen, DosCode(error, path)};
-  if (!Overwrite(static_cast<int>(file.native), data, size)) {
+  OldContents old;
+  if (!Remember(file, &old) ||
+      !Overwrite(static_cast<int>(file.native), data, size, old)) {
     if (created) unlink(path.c_str());
     (void)Close(&file);
     return {ReplaceStage::kWrite, 0};
   }
-  if (!Close(&file)) return {ReplaceStage::kClose, 0};
+  if (!Close(&file)) {
+    // The new contents are on the disk, but the save is reported as failed:
+    // the file goes back to what it was.
+    if (created) {
+      unlink(path.c_str());
+    } else if (OpenHostError(path, O_WRONLY, &file) == 0) {
+      PutBack(static_cast<int>(file.native), old);
+      (void)Close(&file);
+    }
+    return {ReplaceStage::kClose, 0};
+  }
   return {ReplaceStage::kDone, 0};
 }
 

@@ -633,11 +633,6 @@ class EditorFaults : public ::testing::Test {
                       {"Enter Selection: ", "0\r"}});
   }
 
-  bool IsSaveOpen(const Call& c) const {
-    return IsOpen(c) && (c.flags.find("O_WRONLY") != std::string::npos ||
-                         c.flags.find("O_CREAT") != std::string::npos ||
-                         c.flags.find("O_TRUNC") != std::string::npos);
-  }
 
   TempDir dir_, scratch_;
   std::string original_, edited_, edited_defaults_;
@@ -647,9 +642,13 @@ class EditorFaults : public ::testing::Test {
 
 TEST_F(EditorFaults, EveryFailedFileOperationStopsAtItsStepAndKeepsTheFile) {
   std::set<std::string> reached;
-  bool saving = false;
+  bool saving = false, loaded = false;
   for (const Call& call : calls_) {
-    saving = saving || IsSaveOpen(call);
+    // The save opens the file as the load did: it is the open after the
+    // load's close.
+    bool save_open = loaded && IsOpen(call);
+    saving = saving || save_open;
+    loaded = loaded || call.name == "close";
     std::string what = call.line + " failing with " + ErrorFor(call);
     SCOPED_TRACE(what);
     TracedRun run = Edit(Inject(call, ErrorFor(call)));
@@ -674,14 +673,14 @@ TEST_F(EditorFaults, EveryFailedFileOperationStopsAtItsStepAndKeepsTheFile) {
       std::string location = IsRead(call) ? "0001:0010" : "0001:0018";
       ASSERT_TRUE(IsRead(call) || call.name == "close") << call.line;
       ExpectReport(run, "", 100, {location}, what, &reached);
-    } else if (IsSaveOpen(call)) {
+    } else if (save_open) {
       ExpectReport(run, "", 5, {"0001:0020"}, what, &reached);
     } else if (IsWrite(call)) {
       ExpectReport(run, "", 101, {"0001:0030"}, what, &reached);
     } else if (call.name == "close") {
       ExpectReport(run, "", 101, {"0001:0040"}, what, &reached);
     } else {
-      // Cutting, flushing to the disk or renaming the saved record.
+      // Reading the old record to keep it, cutting or flushing to the disk.
       ExpectReport(run, "", 101, {"0001:0030", "0001:0040"}, what, &reached);
     }
   }
