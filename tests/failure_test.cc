@@ -41,6 +41,7 @@ TEST(FailureReport, ReadmeListsEveryLocation) {
   }
 }
 
+#ifndef _WIN32  // needs fork
 TEST(FailureReport, FollowsGatheredOutputAndSetsExitStatus) {
   auto child = testing_support::RunInChild([] {
     TextOut* out = StandardOutputText();  // a pipe: gathered, not line mode
@@ -52,6 +53,7 @@ TEST(FailureReport, FollowsGatheredOutputAndSetsExitStatus) {
   EXPECT_EQ(child.output,
             "Opening Data Files\r\npartialRuntime error 205 at 0004:0010.\r\n");
 }
+#endif
 
 }  // namespace
 }  // namespace wealth

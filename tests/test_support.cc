@@ -1,23 +1,42 @@
 #include "test_support.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace wealth::testing_support {
 
+#ifdef _WIN32
+// Windows has no mkdtemp: a random name, taken once no other has it.
+TempDir::TempDir() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("wealth-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(dir)) {
+      path_ = dir.string();
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary directory");
+}
+#else
 TempDir::TempDir() {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "wealth-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -51,6 +70,7 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
+#ifndef _WIN32
 ChildResult RunInChild(void (*body)(void*), void* context) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
@@ -76,5 +96,6 @@ ChildResult RunInChild(void (*body)(void*), void* context) {
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
+#endif  // !_WIN32
 
 }  // namespace wealth::testing_support

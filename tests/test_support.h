@@ -45,6 +45,7 @@ struct ChildResult {
   int status = -1;
   std::string output;
 };
+#ifndef _WIN32  // Windows has no fork
 ChildResult RunInChild(void (*body)(void*), void* context);
 
 template <typename F>
@@ -52,6 +53,7 @@ ChildResult RunInChild(F&& body) {
   return RunInChild([](void* f) { (*static_cast<F*>(f))(); },
                     static_cast<void*>(&body));
 }
+#endif  // !_WIN32
 
 }  // namespace wealth::testing_support
 

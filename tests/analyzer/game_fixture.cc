@@ -1,6 +1,10 @@
 #include "game_fixture.h"
 
+#ifdef _WIN32
+#include "windows/run_program.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <stdexcept>
@@ -115,11 +119,15 @@ void GameFixture::WriteTo(const std::string& dir, bool lower_case) const {
 const char* WealthrankPath() { return WEALTHRANK_PATH; }
 
 RunResult RunWealthrank(const std::string& dir) {
+#ifdef _WIN32
+  ChildResult child = RunProgramIn(dir, WealthrankPath());
+#else
   ChildResult child = RunInChild([&dir] {
     if (chdir(dir.c_str()) != 0) _exit(126);
     execl(WealthrankPath(), "wealthrank", static_cast<char*>(nullptr));
     _exit(127);
   });
+#endif
   return RunResult{child.status, child.output};
 }
 

@@ -20,7 +20,6 @@ using testing_support::Keys;
 using testing_support::kFunctionKey;
 using testing_support::MemoryConsole;
 using testing_support::ReadFile;
-using testing_support::RunInChild;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using testing_support::operator+;
@@ -347,6 +346,10 @@ TEST(SettingsFile, InterruptOrEndOfInputSavesNothing) {
 // ---------------------------------------------------------------------------
 // Failures end the process with the report; the file keeps its bytes.
 
+// The editor ends the process on these: each runs in a child (POSIX only).
+#ifndef _WIN32
+using testing_support::RunInChild;
+
 struct FailureCase {
   const char* name;
   std::vector<int> keys;
@@ -427,6 +430,7 @@ TEST(SettingsFile, SaveThatCannotCreateTheFileReports) {
                 "New Data Save.\r\nRuntime error 005 at 0001:0020.\r\n"),
             std::string::npos);
 }
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace wealth

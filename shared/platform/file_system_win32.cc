@@ -1,0 +1,211 @@
+// Windows implementation of the file layer, through the Win32 API.
+//
+// DOS names are Windows names: they are used as they are, drive letters,
+// backslashes and relative names included, and the file system ignores
+// case by itself. The bytes of a name are taken in the OEM code page, the
+// one the console types them in. Every file, standard output among them, is
+// read and written in binary: CR LF is written as it is given.
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "shared/failure.h"
+#include "shared/platform/file_system.h"
+
+namespace wealth::platform {
+namespace {
+
+static_assert(ERROR_FILE_NOT_FOUND == kFileNotFound &&
+                  ERROR_PATH_NOT_FOUND == kPathNotFound &&
+                  ERROR_TOO_MANY_OPEN_FILES == kTooManyOpenFiles &&
+                  ERROR_ACCESS_DENIED == kAccessDenied,
+              "the DOS codes are the Windows error codes");
+
+// A name in the form the wide API takes.
+struct WideName {
+  wchar_t chars[sizeof(HostPath::chars)];
+};
+
+// Anything written through the C library (the editor's no-terminal note on
+// standard error) keeps its CR LF too.
+const bool g_binary_standard_streams = [] {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return true;
+}();
+
+HANDLE AsHandle(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file.native);
+}
+
+// The one place where Windows errors become DOS codes. Those that are DOS
+// codes already pass; the rest are a name that cannot be a path, or access.
+int DosCode(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_ACCESS_DENIED:
+      return static_cast<int>(error);
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return kPathNotFound;
+    default:  // sharing violations, write protection, a device not ready
+      return kAccessDenied;
+  }
+}
+
+bool Widen(const HostPath& path, WideName* out) {
+  int n = MultiByteToWideChar(CP_OEMCP, 0, path.c_str(), -1, out->chars,
+                              static_cast<int>(std::size(out->chars)));
+  return n > 0;
+}
+
+int CopyName(std::string_view dos_name, HostPath* out) {
+  if (dos_name.size() + 1 > out->chars.size() ||
+      dos_name.find('\0') != std::string_view::npos) {
+    return kPathNotFound;
+  }
+  std::memcpy(out->chars.data(), dos_name.data(), dos_name.size());
+  out->length = dos_name.size();
+  out->chars[out->length] = '\0';
+  return 0;
+}
+
+// Where the last component of a name starts.
+std::size_t LastComponent(const wchar_t* name) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; name[i] != L'\0'; ++i) {
+    if (name[i] == L'\\' || name[i] == L'/' || name[i] == L':') start = i + 1;
+  }
+  return start;
+}
+
+// An existing file whose name differs from the one written only in case is
+// the one being replaced. Creating over it would keep its old spelling, so
+// it is renamed to the name as written first; it keeps its attributes and
+// its place, and there is never a moment without it.
+int RespellExisting(const WideName& name) {
+  std::size_t last = LastComponent(name.chars);
+  const wchar_t* written = name.chars + last;
+  if (*written == L'\0' || std::wcspbrk(written, L"*?") != nullptr) return 0;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(name.chars, &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;  // nothing to replace
+  FindClose(search);
+  if (std::wcscmp(found.cFileName, written) == 0) return 0;
+  WideName old_name = name;
+  std::size_t room = std::size(old_name.chars) - last;
+  if (std::wcslen(found.cFileName) + 1 > room) return kPathNotFound;
+  std::wcscpy(old_name.chars + last, found.cFileName);
+  if (!MoveFileW(old_name.chars, name.chars)) return DosCode(GetLastError());
+  return 0;
+}
+
+int OpenHost(const WideName& name, DWORD access, DWORD disposition,
+             FileHandle* out) {
+  // The game may be running: others may read, write and rename meanwhile.
+  HANDLE h = CreateFileW(name.chars, access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return DosCode(GetLastError());
+  out->native = reinterpret_cast<std::intptr_t>(h);
+  return 0;
+}
+
+}  // namespace
+
+int MapDosName(std::string_view dos_name, HostPath* out) {
+  return CopyName(dos_name, out);
+}
+
+int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
+  HostPath path;
+  WideName name;
+  if (int code = CopyName(dos_name, &path)) return code;
+  if (!Widen(path, &name)) return kPathNotFound;
+  return OpenHost(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, out);
+}
+
+int CreateTruncate(std::string_view dos_name, FileHandle* out) {
+  HostPath path;
+  WideName name;
+  if (int code = CopyName(dos_name, &path)) return code;
+  if (!Widen(path, &name)) return kPathNotFound;
+  if (int code = RespellExisting(name)) return code;
+  return OpenHost(name, GENERIC_WRITE, CREATE_ALWAYS, out);
+}
+
+long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
+                 std::size_t size) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    std::uint64_t at = offset + done;
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    std::size_t left = size - done;
+    DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(file), bytes + done, want, &got, &where)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return static_cast<long long>(done);
+}
+
+bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
+                 std::size_t size) {
+  return ReadAt(file, offset, buffer, size) == static_cast<long long>(size);
+}
+
+bool WriteAll(FileHandle file, const void* data, std::size_t size) {
+  auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(file), bytes, want, &written, nullptr)) {
+      return false;
+    }
+    if (written == 0) return false;
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool Close(FileHandle* file) {
+  if (!IsOpen(*file)) return true;
+  HANDLE h = AsHandle(*file);
+  file->native = -1;
+  return CloseHandle(h) != 0;
+}
+
+FileHandle StandardOutput() {
+  (void)g_binary_standard_streams;
+  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  // A process started without standard output has none to write to; its
+  // writes fail like those to a closed descriptor.
+  if (h == nullptr) h = INVALID_HANDLE_VALUE;
+  return FileHandle{reinterpret_cast<std::intptr_t>(h)};
+}
+
+bool IsTerminal(FileHandle file) {
+  DWORD mode;
+  return GetConsoleMode(AsHandle(file), &mode) != 0;
+}
+
+}  // namespace wealth::platform

@@ -1,0 +1,60 @@
+#include "windows/run_program.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+namespace wealth::testing_support {
+namespace {
+
+HANDLE OpenNul() {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+ChildResult RunProgramIn(const std::string& dir, const std::string& program) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE read_end, write_end;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe");
+  }
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nul = OpenNul();
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = write_end;
+  startup.hStdError = nul;
+  std::string command = "\"" + program + "\"";
+  PROCESS_INFORMATION process = {};
+  BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr,
+                                nullptr, TRUE, 0, nullptr, dir.c_str(),
+                                &startup, &process);
+  CloseHandle(write_end);
+  CloseHandle(nul);
+  if (!started) {
+    CloseHandle(read_end);
+    throw std::runtime_error("CreateProcess " + program);
+  }
+  ChildResult result;
+  char buffer[4096];
+  DWORD n;
+  while (::ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    result.output.append(buffer, n);
+  }
+  CloseHandle(read_end);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  result.status = static_cast<int>(status);
+  return result;
+}
+
+}  // namespace wealth::testing_support
