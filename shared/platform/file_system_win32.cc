@@ -90,25 +90,50 @@ std::size_t LastComponent(const wchar_t* name) {
   return start;
 }
 
+// The spelling the file system keeps for an existing file's last name
+// component, into `spelling`. False when there is no such file.
+bool ExistingSpelling(const WideName& name, WIN32_FIND_DATAW* spelling) {
+  HANDLE search = FindFirstFileW(name.chars, spelling);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+// Renames `from` to `to` where the two differ only in case. Some file
+// systems (wine's view of a POSIX one among them) report success and keep
+// the old spelling; there the file goes by way of a name of its own for a
+// moment. Best effort: on failure the file keeps its old name.
+void RenameCase(const WideName& from, const WideName& to, std::size_t last) {
+  WIN32_FIND_DATAW now;
+  if (MoveFileW(from.chars, to.chars) && ExistingSpelling(to, &now) &&
+      std::wcscmp(now.cFileName, to.chars + last) == 0) {
+    return;
+  }
+  WideName aside = to;
+  std::size_t length = std::wcslen(aside.chars);
+  if (length + 2 > std::size(aside.chars)) return;
+  aside.chars[length] = L'~';
+  aside.chars[length + 1] = L'\0';
+  if (!MoveFileW(from.chars, aside.chars)) return;
+  if (!MoveFileW(aside.chars, to.chars)) MoveFileW(aside.chars, from.chars);
+}
+
 // An existing file whose name differs from the one written only in case is
 // the one being replaced. Creating over it would keep its old spelling, so
-// it is renamed to the name as written first; it keeps its attributes and
-// its place, and there is never a moment without it.
-int RespellExisting(const WideName& name) {
+// it is renamed to the name as written first and then truncated: it keeps
+// its attributes and its place among the files.
+void RespellExisting(const WideName& name) {
   std::size_t last = LastComponent(name.chars);
   const wchar_t* written = name.chars + last;
-  if (*written == L'\0' || std::wcspbrk(written, L"*?") != nullptr) return 0;
+  if (*written == L'\0' || std::wcspbrk(written, L"*?") != nullptr) return;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(name.chars, &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;  // nothing to replace
-  FindClose(search);
-  if (std::wcscmp(found.cFileName, written) == 0) return 0;
+  if (!ExistingSpelling(name, &found)) return;  // nothing to replace
+  if (std::wcscmp(found.cFileName, written) == 0) return;
   WideName old_name = name;
   std::size_t room = std::size(old_name.chars) - last;
-  if (std::wcslen(found.cFileName) + 1 > room) return kPathNotFound;
+  if (std::wcslen(found.cFileName) + 1 > room) return;
   std::wcscpy(old_name.chars + last, found.cFileName);
-  if (!MoveFileW(old_name.chars, name.chars)) return DosCode(GetLastError());
-  return 0;
+  RenameCase(old_name, name, last);
 }
 
 int OpenHost(const WideName& name, DWORD access, DWORD disposition,
@@ -141,7 +166,7 @@ int CreateTruncate(std::string_view dos_name, FileHandle* out) {
   WideName name;
   if (int code = CopyName(dos_name, &path)) return code;
   if (!Widen(path, &name)) return kPathNotFound;
-  if (int code = RespellExisting(name)) return code;
+  RespellExisting(name);
   return OpenHost(name, GENERIC_WRITE, CREATE_ALWAYS, out);
 }
 

@@ -1,12 +1,14 @@
 // End-to-end runs of the real wealthrank binary on hand-built games.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -357,6 +359,9 @@ TEST(Wealthrank, ValuingNobodyNeedsNoDeploymentOrColonyRecords) {
   EXPECT_EQ(run.console, CompleteConsole({}, {}));
 }
 
+// POSIX only from here: a full device, a case-sensitive file system and a
+// signal sent to the child (Windows has its own in tests/windows).
+#ifndef _WIN32
 TEST(Wealthrank, FailedListWriteStopsWith101) {
   struct Case {
     const char* full_list;
@@ -685,6 +690,7 @@ TEST(Wealthrank, ListsOnAFullDisk) {
                              "Runtime error 101 at 0005:0010.\r\n");
   EXPECT_TRUE(InputState(dir.path()) == before);
 }
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace wealth::testing_support

@@ -14,9 +14,18 @@ HANDLE OpenNul() {
                      OPEN_EXISTING, 0, nullptr);
 }
 
+// The build tree's paths are those of the build host. Under wine a host
+// path is on drive Z:, which wine maps onto the host's root.
+std::string WindowsPath(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? "Z:" + path : path;
+}
+
 }  // namespace
 
-ChildResult RunProgramIn(const std::string& dir, const std::string& program) {
+ChildResult RunProgramIn(const std::string& dir,
+                         const std::string& host_program,
+                         bool without_console) {
+  std::string program = WindowsPath(host_program);
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE read_end, write_end;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
@@ -29,11 +38,13 @@ ChildResult RunProgramIn(const std::string& dir, const std::string& program) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nul;
   startup.hStdOutput = write_end;
-  startup.hStdError = nul;
+  startup.hStdError = write_end;
   std::string command = "\"" + program + "\"";
   PROCESS_INFORMATION process = {};
   BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr,
-                                nullptr, TRUE, 0, nullptr, dir.c_str(),
+                                nullptr, TRUE,
+                                without_console ? DETACHED_PROCESS : 0,
+                                nullptr, dir.c_str(),
                                 &startup, &process);
   CloseHandle(write_end);
   CloseHandle(nul);

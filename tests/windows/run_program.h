@@ -10,10 +10,12 @@
 
 namespace wealth::testing_support {
 
-// Runs `program` with `dir` as its current directory, standard input and
-// standard error on the NUL device and standard output on a pipe; waits for
-// it to end. Returns its exit status and everything it wrote.
-ChildResult RunProgramIn(const std::string& dir, const std::string& program);
+// Runs `program` with `dir` as its current directory, standard input on the
+// NUL device and standard output and error on one pipe; waits for it to
+// end. Returns its exit status and everything it wrote. With
+// `without_console` the program gets no console, not even this one's.
+ChildResult RunProgramIn(const std::string& dir, const std::string& program,
+                         bool without_console = false);
 
 }  // namespace wealth::testing_support
 

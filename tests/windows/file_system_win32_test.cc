@@ -1,0 +1,153 @@
+// The Win32 file layer: DOS names used as they are, the DOS error codes,
+// positioned reads, binary writes and the replacement of a file whose name
+// differs only in case.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "shared/failure.h"
+#include "shared/platform/file_system.h"
+#include "test_support.h"
+
+namespace wealth::platform {
+namespace {
+
+using testing_support::CurrentDirectory;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+std::string Backslashed(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// The names in `dir` as the file system spells them.
+std::string Listing(const std::string& dir) {
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names += entry.path().filename().string() + " ";
+  }
+  return names;
+}
+
+TEST(Win32Files, NamesAreUsedAsTheyAreDriveLettersIncluded) {
+  TempDir dir;
+  std::string absolute = Backslashed(std::filesystem::absolute(dir.path()).string());
+  ASSERT_EQ(absolute[1], ':') << absolute;
+  CurrentDirectory here(dir.path());
+  std::filesystem::create_directory("LISTS");
+  struct Case {
+    std::string name;
+    std::string file;  // where it lands, relative to dir
+  } cases[] = {
+      {"QZVALUE.BW", "QZVALUE.BW"},
+      {"LISTS\\QZVALUE.CLR", "LISTS/QZVALUE.CLR"},
+      {".\\LISTS\\A.DAT", "LISTS/A.DAT"},
+      {absolute + "\\LISTS\\B.DAT", "LISTS/B.DAT"},
+      {absolute.substr(0, 2) + "LISTS\\C.DAT", "LISTS/C.DAT"},  // "C:LISTS\"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostPath mapped;
+    ASSERT_EQ(MapDosName(c.name, &mapped), 0);
+    EXPECT_EQ(std::string(mapped.c_str()), c.name);
+    FileHandle file;
+    ASSERT_EQ(CreateTruncate(c.name, &file), 0);
+    EXPECT_TRUE(WriteAll(file, "x\r\n", 3));
+    EXPECT_TRUE(Close(&file));
+    EXPECT_EQ(ReadFile(dir / c.file), "x\r\n");  // binary: no CR added
+  }
+}
+
+TEST(Win32Files, ErrorsBecomeDosCodes) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  std::filesystem::create_directory("QZDATA.DAT");
+  struct Case {
+    const char* name;
+    bool create;
+    int code;
+  } cases[] = {
+      {"MISSING.DAT", false, kFileNotFound},
+      {"NOWHERE\\QZVALUE.CLR", true, kPathNotFound},
+      {"NOWHERE\\QZDATA.DAT", false, kPathNotFound},
+      {"QZDATA.DAT", false, kAccessDenied},  // a directory
+      {"QZDATA.DAT", true, kAccessDenied},
+      {"BAD<NAME.DAT", true, kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.create ? " create" : " open"));
+    FileHandle file;
+    int code = c.create ? CreateTruncate(c.name, &file) : OpenReadWrite(c.name, &file);
+    EXPECT_EQ(code, c.code);
+    EXPECT_FALSE(IsOpen(file));
+  }
+}
+
+// A write-protected file counts as not openable, and cannot be replaced.
+TEST(Win32Files, WriteProtectedFileIsAccessDenied) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  WriteFile(dir / "LOCKED.DAT", "x");
+  ASSERT_TRUE(SetFileAttributesA("LOCKED.DAT", FILE_ATTRIBUTE_READONLY));
+  HANDLE probe = CreateFileA("LOCKED.DAT", GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    // wine run by root: the attribute is a file mode root is not held to.
+    CloseHandle(probe);
+    SetFileAttributesA("LOCKED.DAT", FILE_ATTRIBUTE_NORMAL);
+    GTEST_SKIP() << "this system does not enforce the read-only attribute";
+  }
+  FileHandle file;
+  EXPECT_EQ(OpenReadWrite("LOCKED.DAT", &file), kAccessDenied);
+  EXPECT_EQ(CreateTruncate("LOCKED.DAT", &file), kAccessDenied);
+  EXPECT_FALSE(IsOpen(file));
+  SetFileAttributesA("LOCKED.DAT", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFile(dir / "LOCKED.DAT"), "x");
+}
+
+TEST(Win32Files, ReadsAtAnyOffsetAndStopsAtTheEnd) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  WriteFile(dir / "REC.DAT", "0123456789");
+  FileHandle file;
+  ASSERT_EQ(OpenReadWrite("rec.dat", &file), 0);  // case does not matter
+  char buffer[8] = {};
+  EXPECT_TRUE(ReadExactAt(file, 6, buffer, 3));
+  EXPECT_EQ(std::string(buffer, 3), "678");
+  EXPECT_TRUE(ReadExactAt(file, 0, buffer, 2));  // back again
+  EXPECT_EQ(std::string(buffer, 2), "01");
+  EXPECT_EQ(ReadAt(file, 8, buffer, 8), 2);
+  EXPECT_EQ(ReadAt(file, 10, buffer, 8), 0);
+  EXPECT_EQ(ReadAt(file, std::uint64_t{1} << 33, buffer, 8), 0);
+  EXPECT_FALSE(ReadExactAt(file, 8, buffer, 3));
+  EXPECT_TRUE(Close(&file));
+  EXPECT_TRUE(Close(&file));  // closing a closed handle is harmless
+}
+
+// Creating over a file named in another case would keep the old spelling;
+// the file is replaced under the name as written, in place.
+TEST(Win32Files, CreateReplacesACaseVariantUnderTheNameAsWritten) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  WriteFile(dir / "qzvalue.bw", "an old, longer list");
+  WriteFile(dir / "Other.Dat", "kept");
+  FileHandle file;
+  ASSERT_EQ(CreateTruncate("QZVALUE.BW", &file), 0);
+  EXPECT_TRUE(WriteAll(file, "new", 3));
+  EXPECT_TRUE(Close(&file));
+  std::string names = Listing(dir.path());
+  EXPECT_NE(names.find("QZVALUE.BW "), std::string::npos) << names;
+  EXPECT_EQ(names.find("qzvalue.bw"), std::string::npos) << names;
+  EXPECT_NE(names.find("Other.Dat "), std::string::npos) << names;
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"), "new");
+}
+
+}  // namespace
+}  // namespace wealth::platform

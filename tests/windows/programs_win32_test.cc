@@ -1,0 +1,117 @@
+// The programs end to end on Windows where no console is needed. The run's
+// console and list bytes on generated games are checked by the analyzer's
+// tests, which run here too; these are the parts that are Windows' own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "game_fixture.h"
+#include "test_support.h"
+#include "windows/run_program.h"
+
+namespace wealth::testing_support {
+namespace {
+
+std::string WindowsAbsolute(const std::string& path) {
+  std::string text = std::filesystem::absolute(path).string();
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+std::string Listing(const std::string& dir) {
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names += entry.path().filename().string() + " ";
+  }
+  return names;
+}
+
+GameFixture OnePlayerGame() {
+  GameFixture game;
+  game.AddPlayer(3, "Vega");
+  game.SetCorpName(1, "Iron Guild");
+  return game;
+}
+
+// The lists of the same game written into the current directory.
+struct Lists {
+  std::string colour, plain;
+};
+Lists ListsInCurrentDirectory(const GameFixture& game) {
+  TempDir dir;
+  game.WriteTo(dir.path());
+  EXPECT_EQ(RunWealthrank(dir.path()).status, 0);
+  return Lists{ReadFile(dir / "QZVALUE.CLR"), ReadFile(dir / "QZVALUE.BW")};
+}
+
+// A list directory with a drive letter is used as it is: with its trailing
+// backslash the lists go into it, without one the name is joined as stored.
+TEST(WindowsPrograms, ListDirectoryWithDriveLetter) {
+  GameFixture game = OnePlayerGame();
+  Lists expected = ListsInCurrentDirectory(game);
+  ASSERT_FALSE(expected.plain.empty());
+  struct Case {
+    std::string stored;
+    std::string colour, plain;
+  } cases[] = {{"LISTS\\", "LISTS/QZVALUE.CLR", "LISTS/QZVALUE.BW"},
+               {"LISTS", "LISTSQZVALUE.CLR", "LISTSQZVALUE.BW"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TempDir dir;
+    std::filesystem::create_directory(dir / "LISTS");
+    std::string directory = WindowsAbsolute(dir.path()) + "\\" + c.stored;
+    ASSERT_EQ(directory[1], ':');
+    game.SetDirectory(directory);
+    game.WriteTo(dir.path());
+
+    RunResult run = RunWealthrank(dir.path());
+
+    EXPECT_EQ(run.status, 0) << run.console;
+    EXPECT_EQ(ReadFile(dir / c.colour), expected.colour);
+    EXPECT_EQ(ReadFile(dir / c.plain), expected.plain);
+  }
+}
+
+// Game files in lower case are found; lists left in lower case by another
+// tool are replaced under the upper-case names.
+TEST(WindowsPrograms, LowerCaseFilesFoundAndListsRespelled) {
+  GameFixture game = OnePlayerGame();
+  Lists expected = ListsInCurrentDirectory(game);
+  TempDir dir;
+  game.WriteTo(dir.path(), /*lower_case=*/true);
+  WriteFile(dir / "qzvalue.clr", "old list");
+  WriteFile(dir / "qzvalue.bw", "old list");
+
+  RunResult run = RunWealthrank(dir.path());
+
+  EXPECT_EQ(run.status, 0) << run.console;
+  std::string names = Listing(dir.path());
+  EXPECT_NE(names.find("QZVALUE.CLR "), std::string::npos) << names;
+  EXPECT_NE(names.find("QZVALUE.BW "), std::string::npos) << names;
+  EXPECT_NE(names.find("qzdata.dat "), std::string::npos) << names;  // read only
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.CLR"), expected.colour);
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"), expected.plain);
+}
+
+// Without a console there is nobody to edit with: the editor says so on
+// standard error, with its CR LF as written, and touches no file.
+TEST(WindowsPrograms, EditorWithoutConsoleTouchesNothing) {
+  TempDir dir;
+  WriteFile(dir / "QZVALUE.DAT", "short");
+
+  ChildResult run = RunProgramIn(dir.path(), WEALTHEDIT_PATH,
+                                 /*without_console=*/true);
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output,
+            "wealthedit: no terminal; the settings editor needs an "
+            "interactive console\r\n");
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), "short");
+}
+
+}  // namespace
+}  // namespace wealth::testing_support
