@@ -147,6 +147,29 @@ int OpenHost(const WideName& name, DWORD access, DWORD disposition,
   return 0;
 }
 
+// Writes `size` bytes at offset 0, cuts the file there and puts it on the
+// disk.
+bool Overwrite(HANDLE h, const void* data, std::size_t size) {
+  auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(done);
+    where.OffsetHigh = static_cast<DWORD>(std::uint64_t{done} >> 32);
+    std::size_t left = size - done;
+    DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(h, bytes + done, want, &written, &where) || written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h) &&
+         FlushFileBuffers(h);
+}
+
 }  // namespace
 
 int MapDosName(std::string_view dos_name, HostPath* out) {
@@ -168,6 +191,31 @@ int CreateTruncate(std::string_view dos_name, FileHandle* out) {
   if (!Widen(path, &name)) return kPathNotFound;
   RespellExisting(name);
   return OpenHost(name, GENERIC_WRITE, CREATE_ALWAYS, out);
+}
+
+// An existing file is rewritten in place and keeps its name as spelled;
+// one created here is deleted again when its write fails.
+ReplaceResult ReplaceContents(std::string_view dos_name, const void* data,
+                              std::size_t size) {
+  HostPath path;
+  WideName name;
+  if (int code = CopyName(dos_name, &path)) return {ReplaceStage::kOpen, code};
+  if (!Widen(path, &name)) return {ReplaceStage::kOpen, kPathNotFound};
+  FileHandle file;
+  bool created = false;
+  int code = OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, &file);
+  if (code == kFileNotFound) {
+    code = OpenHost(name, GENERIC_WRITE, CREATE_NEW, &file);
+    created = code == 0;
+  }
+  if (code != 0) return {ReplaceStage::kOpen, code};
+  if (!Overwrite(AsHandle(file), data, size)) {
+    (void)Close(&file);
+    if (created) DeleteFileW(name.chars);
+    return {ReplaceStage::kWrite, 0};
+  }
+  if (!Close(&file)) return {ReplaceStage::kClose, 0};
+  return {ReplaceStage::kDone, 0};
 }
 
 long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
@@ -218,6 +266,10 @@ bool Close(FileHandle* file) {
   file->native = -1;
   return CloseHandle(h) != 0;
 }
+
+// Windows hands out no handle twice: a file opened later can never become
+// a standard handle that was missing, so there is nothing to do.
+bool PrepareFiles() { return true; }
 
 FileHandle StandardOutput() {
   (void)g_binary_standard_streams;

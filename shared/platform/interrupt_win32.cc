@@ -1,5 +1,6 @@
 // Windows implementation of user interrupts: a console control handler for
-// Ctrl-C and Ctrl-Break.
+// Ctrl-C and Ctrl-Break, and for the console being closed (the counterpart
+// of the signals that end a process from outside).
 //
 // The handler runs on a thread of its own while the program goes on, so the
 // hold-off is a lock: the handler takes it before it writes the gathered
@@ -27,11 +28,15 @@ void Acquire() {
   g_owner = GetCurrentThreadId();
 }
 
+// Ctrl-C and Ctrl-Break end with 255; the console closing or the session
+// ending take their default course (the process ends) after the output.
 BOOL WINAPI OnControlEvent(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   Acquire();  // held until the process ends
   if (g_last_words != nullptr) g_last_words();
-  ExitProcess(kInterruptStatus);
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    ExitProcess(kInterruptStatus);
+  }
+  return FALSE;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "shared/failure.h"
@@ -27,12 +28,14 @@ std::string Backslashed(std::string path) {
   return path;
 }
 
-// The names in `dir` as the file system spells them.
+// The names in `dir` as the file system spells them, sorted.
 std::string Listing(const std::string& dir) {
-  std::string names;
+  std::set<std::string> sorted;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names += entry.path().filename().string() + " ";
+    sorted.insert(entry.path().filename().string());
   }
+  std::string names;
+  for (const std::string& name : sorted) names += name + " ";
   return names;
 }
 
@@ -147,6 +150,31 @@ TEST(Win32Files, CreateReplacesACaseVariantUnderTheNameAsWritten) {
   EXPECT_EQ(names.find("qzvalue.bw"), std::string::npos) << names;
   EXPECT_NE(names.find("Other.Dat "), std::string::npos) << names;
   EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"), "new");
+}
+
+// The settings save: rewritten in place (the old spelling kept), created
+// when missing, nothing left behind when it cannot be opened.
+TEST(Win32Files, ReplaceContentsRewritesInPlaceOrCreates) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  WriteFile(dir / "qzvalue.dat", "a longer old record");
+  ReplaceResult result = ReplaceContents("QZVALUE.DAT", "new", 3);
+  EXPECT_EQ(result.stage, ReplaceStage::kDone);
+  EXPECT_EQ(Listing(dir.path()), "qzvalue.dat ");
+  EXPECT_EQ(ReadFile(dir / "qzvalue.dat"), "new");
+
+  result = ReplaceContents("NEW.DAT", "x\r\n", 3);
+  EXPECT_EQ(result.stage, ReplaceStage::kDone);
+  EXPECT_EQ(ReadFile(dir / "NEW.DAT"), "x\r\n");
+
+  result = ReplaceContents("NOWHERE\\QZVALUE.DAT", "x", 1);
+  EXPECT_EQ(result.stage, ReplaceStage::kOpen);
+  EXPECT_EQ(result.code, kPathNotFound);
+  std::filesystem::create_directory("QZDIR.DAT");
+  result = ReplaceContents("QZDIR.DAT", "x", 1);
+  EXPECT_EQ(result.stage, ReplaceStage::kOpen);
+  EXPECT_EQ(result.code, kAccessDenied);
+  EXPECT_EQ(Listing(dir.path()), "NEW.DAT QZDIR.DAT qzvalue.dat ");
 }
 
 }  // namespace

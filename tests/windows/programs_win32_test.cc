@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "game_fixture.h"
@@ -23,10 +24,12 @@ std::string WindowsAbsolute(const std::string& path) {
 }
 
 std::string Listing(const std::string& dir) {
-  std::string names;
+  std::set<std::string> sorted;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names += entry.path().filename().string() + " ";
+    sorted.insert(entry.path().filename().string());
   }
+  std::string names;
+  for (const std::string& name : sorted) names += name + " ";
   return names;
 }
 
