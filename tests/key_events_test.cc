@@ -45,7 +45,8 @@ TEST(KeyEvents, DecodeIntoTheBytesATerminalSends) {
       {"Shift alone", Down(kVirtualShift, 0, kShiftHeld), kNotAKey},
       {"Ctrl alone", Down(kVirtualControl, 0, kCtrl), kNotAKey},
       {"Alt alone", Down(kVirtualAlt, 0, kLeftAltHeld), kNotAKey},
-      {"right Alt alone", Down(kVirtualLeftShift + 5, 0, kRightAltHeld), kNotAKey},
+      {"right Alt alone", Down(kVirtualLeftShift + 5, 0, kRightAltHeld),
+       kNotAKey},
       {"Caps Lock", Down(kVirtualCapsLock, 0), kNotAKey},
       {"Windows key", Down(kVirtualLeftWindows, 0), kNotAKey},
   };

@@ -29,7 +29,8 @@ static_assert(LEFT_ALT_PRESSED == kLeftAltHeld &&
                   SHIFT_PRESSED == kShiftHeld,
               "key_events.h uses the console's shift-state bits");
 static_assert(VK_SHIFT == kVirtualShift && VK_MENU == kVirtualAlt &&
-                  VK_NUMLOCK == kVirtualNumLock && VK_LSHIFT == kVirtualLeftShift,
+                  VK_NUMLOCK == kVirtualNumLock &&
+                  VK_LSHIFT == kVirtualLeftShift,
               "key_events.h uses the console's virtual key codes");
 
 HANDLE g_in = INVALID_HANDLE_VALUE;
@@ -85,8 +86,8 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 
 HANDLE OpenConsoleFile(const wchar_t* name) {
   return CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_EXISTING, 0, nullptr);
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     0, nullptr);
 }
 
 void CloseConsole() {
@@ -96,10 +97,10 @@ void CloseConsole() {
 }
 
 bool EnterRawModes() {
-  DWORD in = g_saved_in & ~static_cast<DWORD>(
-                              ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                              ENABLE_PROCESSED_INPUT |
-                              ENABLE_VIRTUAL_TERMINAL_INPUT);
+  DWORD in =
+      g_saved_in & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                       ENABLE_PROCESSED_INPUT |
+                                       ENABLE_VIRTUAL_TERMINAL_INPUT);
   if (!SetConsoleMode(g_in, in)) return false;
   DWORD out = g_saved_out | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
   g_virtual_terminal =
@@ -113,7 +114,8 @@ bool EnterRawModes() {
 void ClearByConsoleCalls() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(g_out, &info)) return;
-  DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  DWORD cells =
+      static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
   COORD home = {0, 0};
   DWORD done;
   FillConsoleOutputCharacterA(g_out, ' ', cells, home, &done);

@@ -41,7 +41,8 @@ std::string Listing(const std::string& dir) {
 
 TEST(Win32Files, NamesAreUsedAsTheyAreDriveLettersIncluded) {
   TempDir dir;
-  std::string absolute = Backslashed(std::filesystem::absolute(dir.path()).string());
+  std::string absolute =
+      Backslashed(std::filesystem::absolute(dir.path()).string());
   ASSERT_EQ(absolute[1], ':') << absolute;
   CurrentDirectory here(dir.path());
   std::filesystem::create_directory("LISTS");
@@ -87,7 +88,8 @@ TEST(Win32Files, ErrorsBecomeDosCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.create ? " create" : " open"));
     FileHandle file;
-    int code = c.create ? CreateTruncate(c.name, &file) : OpenReadWrite(c.name, &file);
+    int code =
+        c.create ? CreateTruncate(c.name, &file) : OpenReadWrite(c.name, &file);
     EXPECT_EQ(code, c.code);
     EXPECT_FALSE(IsOpen(file));
   }

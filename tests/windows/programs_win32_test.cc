@@ -95,7 +95,8 @@ TEST(WindowsPrograms, LowerCaseFilesFoundAndListsRespelled) {
   std::string names = Listing(dir.path());
   EXPECT_NE(names.find("QZVALUE.CLR "), std::string::npos) << names;
   EXPECT_NE(names.find("QZVALUE.BW "), std::string::npos) << names;
-  EXPECT_NE(names.find("qzdata.dat "), std::string::npos) << names;  // read only
+  EXPECT_NE(names.find("qzdata.dat "), std::string::npos)
+      << names;  // read only
   EXPECT_EQ(ReadFile(dir / "QZVALUE.CLR"), expected.colour);
   EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"), expected.plain);
 }

@@ -41,11 +41,10 @@ ChildResult RunProgramIn(const std::string& dir,
   startup.hStdError = write_end;
   std::string command = "\"" + program + "\"";
   PROCESS_INFORMATION process = {};
-  BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr,
-                                nullptr, TRUE,
-                                without_console ? DETACHED_PROCESS : 0,
-                                nullptr, dir.c_str(),
-                                &startup, &process);
+  BOOL started =
+      CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                     without_console ? DETACHED_PROCESS : 0, nullptr,
+                     dir.c_str(), &startup, &process);
   CloseHandle(write_end);
   CloseHandle(nul);
   if (!started) {
