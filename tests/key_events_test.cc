@@ -28,6 +28,8 @@ TEST(KeyEvents, DecodeIntoTheBytesATerminalSends) {
       {"Backspace", Down(0x08, 0x08), 0x08},
       {"Tab", Down(0x09, '\t'), '\t'},
       {"Escape", Down(0x1B, 0x1B), 0x1B},
+      {"Escape without its character", Down(0x1B, 0), 0x1B},
+      {"Enter without its character", Down(0x0D, 0), '\r'},
       {"Ctrl-C", Down('C', 0x03, kCtrl), 0x03},
       {"Ctrl-S", Down('S', 0x13, kRightCtrlHeld), 0x13},
       {"Ctrl-D without its character", Down('D', 0, kCtrl), 0x04},

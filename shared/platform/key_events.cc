@@ -32,6 +32,17 @@ int DecodeKeyEvent(const KeyEvent& event) {
   // are AltGr, which types the characters of many keyboard layouts.
   if (alt && !ctrl) return kKeyIgnored;
   if (event.character != 0) return event.character;
+  // Backspace, Tab, Enter and Escape type the control code that is their
+  // virtual key code; some consoles (wine's, for Escape) leave it out.
+  switch (event.virtual_key) {
+    case 0x08:
+    case 0x09:
+    case 0x0D:
+    case 0x1B:
+      return event.virtual_key;
+    default:
+      break;
+  }
   // A console that leaves Ctrl and a letter without its character still
   // means the control code (Ctrl-S is Backspace to the line editor).
   if (ctrl && !alt && event.virtual_key >= 'A' && event.virtual_key <= 'Z') {
