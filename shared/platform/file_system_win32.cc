@@ -10,6 +10,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -147,10 +148,7 @@ int OpenHost(const WideName& name, DWORD access, DWORD disposition,
   return 0;
 }
 
-// Writes `size` bytes at offset 0, cuts the file there and puts it on the
-// disk.
-bool Overwrite(HANDLE h, const void* data, std::size_t size) {
-  auto* bytes = static_cast<const char*>(data);
+bool WriteAllAt(HANDLE h, const char* bytes, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     OVERLAPPED where = {};
@@ -164,10 +162,51 @@ bool Overwrite(HANDLE h, const void* data, std::size_t size) {
     }
     done += written;
   }
+  return true;
+}
+
+bool CutTo(HANDLE h, std::size_t size) {
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(size);
-  return SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h) &&
-         FlushFileBuffers(h);
+  return SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+}
+
+// What a file held before it is rewritten, so that a save that fails after
+// its write can put it back (a settings file is a few hundred bytes; a
+// larger one is put back as far as the copy goes).
+struct OldContents {
+  std::array<char, 4096> bytes;
+  std::size_t length = 0;  // bytes copied from offset 0
+  bool whole = false;      // the copy is the whole file
+};
+
+// False when the old contents cannot be read: the file is then not touched.
+bool Remember(FileHandle file, OldContents* old) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(AsHandle(file), &size)) return false;
+  long long n = ReadAt(file, 0, old->bytes.data(), old->bytes.size());
+  if (n < 0) return false;
+  old->length = static_cast<std::size_t>(n);
+  old->whole = static_cast<unsigned long long>(size.QuadPart) == old->length;
+  return true;
+}
+
+// Puts the remembered contents back after a failure, as far as the file
+// system still lets it; the failure is reported whatever happens here.
+void PutBack(HANDLE h, const OldContents& old) {
+  (void)WriteAllAt(h, old.bytes.data(), old.length);
+  if (old.whole) (void)CutTo(h, old.length);
+  (void)FlushFileBuffers(h);
+}
+
+// Writes the new contents over the old ones, cuts the file to their size and
+// puts it on the disk; on a failure the old contents are put back.
+bool Overwrite(HANDLE h, const void* data, std::size_t size,
+               const OldContents& old) {
+  bool done = WriteAllAt(h, static_cast<const char*>(data), size) &&
+              CutTo(h, size) && FlushFileBuffers(h);
+  if (!done) PutBack(h, old);
+  return done;
 }
 
 }  // namespace
@@ -193,8 +232,10 @@ int CreateTruncate(std::string_view dos_name, FileHandle* out) {
   return OpenHost(name, GENERIC_WRITE, CREATE_ALWAYS, out);
 }
 
-// An existing file is rewritten in place and keeps its name as spelled;
-// one created here is deleted again when its write fails.
+// An existing file is rewritten in place, keeping its name as spelled and
+// its attributes; what it held is remembered first and written back when
+// the write, the cut, the flush or the close fails, so that a save reported
+// as failed leaves the file as it was. One created here is deleted again.
 ReplaceResult ReplaceContents(std::string_view dos_name, const void* data,
                               std::size_t size) {
   HostPath path;
@@ -203,18 +244,29 @@ ReplaceResult ReplaceContents(std::string_view dos_name, const void* data,
   if (!Widen(path, &name)) return {ReplaceStage::kOpen, kPathNotFound};
   FileHandle file;
   bool created = false;
-  int code = OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, &file);
+  // Read access too, to remember the old contents.
+  DWORD access = GENERIC_READ | GENERIC_WRITE;
+  int code = OpenHost(name, access, OPEN_EXISTING, &file);
   if (code == kFileNotFound) {
-    code = OpenHost(name, GENERIC_WRITE, CREATE_NEW, &file);
+    code = OpenHost(name, access, CREATE_NEW, &file);
     created = code == 0;
   }
   if (code != 0) return {ReplaceStage::kOpen, code};
-  if (!Overwrite(AsHandle(file), data, size)) {
+  OldContents old;
+  if (!Remember(file, &old) || !Overwrite(AsHandle(file), data, size, old)) {
     (void)Close(&file);
     if (created) DeleteFileW(name.chars);
     return {ReplaceStage::kWrite, 0};
   }
-  if (!Close(&file)) return {ReplaceStage::kClose, 0};
+  if (!Close(&file)) {
+    if (created) {
+      DeleteFileW(name.chars);
+    } else if (OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, &file) == 0) {
+      PutBack(AsHandle(file), old);
+      (void)Close(&file);
+    }
+    return {ReplaceStage::kClose, 0};
+  }
   return {ReplaceStage::kDone, 0};
 }
 
