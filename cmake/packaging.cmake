@@ -2,11 +2,7 @@
 # and the Debian package (or, for a Windows build, a ZIP) made by CPack.
 # Included last from the top-level CMakeLists.txt.
 
-
-# The flat layout puts the programs, the README and the rendered manual side
-# by side in one folder, as a ZIP for Windows users wants it.
-option(WEALTH_FLAT_INSTALL
-  "Install into one folder and package as a ZIP (the Windows layout)" ${WIN32})
+# WEALTH_FLAT_INSTALL (the top-level file) chooses the Windows layout.
 
 if(WEALTH_FLAT_INSTALL)
   set(wealth_bin_dir .)
