@@ -1,10 +1,14 @@
 #include "analyzer/analyzer_run.h"
 
+#include <algorithm>
+
 #include "analyzer/game_files.h"
 #include "analyzer/ranked_lists.h"
 #include "analyzer/score_table.h"
 #include "analyzer/valuation.h"
 #include "shared/failure.h"
+#include "shared/field_output.h"
+#include "shared/line_buffer.h"
 #include "shared/platform/file_system.h"
 #include "shared/platform/interrupt.h"
 #include "shared/stored_values.h"
@@ -13,8 +17,6 @@
 
 namespace wealth {
 namespace {
-
-constexpr std::size_t kTotalWidth = 20;
 
 // Everything the run holds from its start to its end, in one place: the
 // open files, the records read, the index of holdings, the table and the
@@ -36,15 +38,14 @@ void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
 // complete up to that step.
 void ShowProgress() { Flush(StandardOutputText()); }
 
-// The subject's name, one space and its total.
+// The subject's name, one space and its total in its field; the line end
+// is the console stream's.
 void SayEntry(const ScoreEntry& entry) {
-  LineText line;
-  AppendBlock(&line, entry.name.chars, entry.name.length);
-  Append(&line, " ");
+  LineBuffer<kNameLength + 1 + std::max(kTotalWidth, kLongestTotalText)> line;
+  AddBlock(&line, entry.name.chars, entry.name.length);
+  AddText(&line, " ");
   NumberText total = FormatTotal(entry.value);
-  if (total.length < kTotalWidth)
-    AppendSpaces(&line, kTotalWidth - total.length);
-  AppendBlock(&line, total.chars, total.length);
+  AddField(&line, total.chars, total.length, kTotalWidth);
   WriteLine(StandardOutputText(), line.view());
 }
 

@@ -1,7 +1,12 @@
 #include "analyzer/ranked_lists.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
+
+#include "shared/field_output.h"
+#include "shared/line_buffer.h"
 
 namespace wealth {
 namespace {
@@ -32,7 +37,19 @@ constexpr std::size_t kPlainNameWidth = 40;
 // The colour name field counts the space and the green sequence in front of
 // the name, so that on a terminal the name ends where the plain one does.
 constexpr std::size_t kColourNameWidth = 50;
-constexpr std::size_t kValueWidth = 20;
+
+// The longest entry lines, of a 41-character name and the longest total.
+constexpr std::size_t kNumberWidth = 3;
+constexpr std::size_t kLongestPlainEntry =
+    kNumberWidth + std::max(kPlainNameWidth, kNameLength) +
+    std::max(kTotalWidth, kLongestTotalText) + kLineEnd.size();
+constexpr std::size_t kLongestColourEntry =
+    kNumberColour.size() + kNumberWidth +
+    std::max(kColourNameWidth, 1 + kNameColour.size() + kNameLength) +
+    kValueColour.size() + std::max(kTotalWidth, kLongestTotalText) +
+    kLineEnd.size();
+using EntryLine =
+    LineBuffer<std::max(kLongestPlainEntry, kLongestColourEntry)>;
 
 // The values of a table as text, formatted once for both lists.
 using ValueTexts = std::array<NumberText, kScoreCapacity>;
@@ -43,48 +60,42 @@ void FormatValues(const ScoreTable& table, ValueTexts* texts) {
   }
 }
 
-// The entry number right-aligned in three columns (numbers are at most
-// 150).
-void AppendNumber(LineText* line, std::uint8_t number) {
-  char digits[3] = {' ', ' ', static_cast<char>('0' + number % 10)};
-  if (number >= 10) digits[1] = static_cast<char>('0' + number / 10 % 10);
-  if (number >= 100) digits[0] = static_cast<char>('0' + number / 100);
-  Append(line, std::string_view(digits, 3));
-}
-
-void AppendValue(LineText* line, const NumberText& value) {
-  if (value.length < kValueWidth)
-    AppendSpaces(line, kValueWidth - value.length);
-  AppendBlock(line, value.chars, value.length);
+// The entry number in its field (numbers are at most 150).
+void AddNumber(EntryLine* line, std::uint8_t number) {
+  std::array<char, 3> digits;
+  std::size_t length = 0;
+  if (number >= 100) digits[length++] = static_cast<char>('0' + number / 100);
+  if (number >= 10) {
+    digits[length++] = static_cast<char>('0' + number / 10 % 10);
+  }
+  digits[length++] = static_cast<char>('0' + number % 10);
+  AddField(line, digits, length, kNumberWidth);
 }
 
 void WriteColourEntry(TextOut* out, const ScoreEntry& entry,
                       const NumberText& value) {
-  LineText line;
-  Append(&line, kNumberColour);
-  AppendNumber(&line, entry.number);
-  // The name field counts the space and the green sequence before the name.
-  std::size_t field = 1 + kNameColour.size() + entry.name.length;
-  if (field < kColourNameWidth) AppendSpaces(&line, kColourNameWidth - field);
-  Append(&line, " ");
-  Append(&line, kNameColour);
-  AppendBlock(&line, entry.name.chars, entry.name.length);
-  Append(&line, kValueColour);
-  AppendValue(&line, value);
-  Append(&line, kLineEnd);
+  EntryLine line;
+  AddText(&line, kNumberColour);
+  AddNumber(&line, entry.number);
+  // The name field: the space, the green sequence and the name.
+  AddFieldPadding(&line, 1 + kNameColour.size() + entry.name.length,
+                  kColourNameWidth);
+  AddText(&line, " ");
+  AddText(&line, kNameColour);
+  AddBlock(&line, entry.name.chars, entry.name.length);
+  AddText(&line, kValueColour);
+  AddField(&line, value.chars, value.length, kTotalWidth);
+  AddText(&line, kLineEnd);
   Write(out, line.view());
 }
 
 void WritePlainEntry(TextOut* out, const ScoreEntry& entry,
                      const NumberText& value) {
-  LineText line;
-  AppendNumber(&line, entry.number);
-  if (entry.name.length < kPlainNameWidth) {
-    AppendSpaces(&line, kPlainNameWidth - entry.name.length);
-  }
-  AppendBlock(&line, entry.name.chars, entry.name.length);
-  AppendValue(&line, value);
-  Append(&line, kLineEnd);
+  EntryLine line;
+  AddNumber(&line, entry.number);
+  AddField(&line, entry.name.chars, entry.name.length, kPlainNameWidth);
+  AddField(&line, value.chars, value.length, kTotalWidth);
+  AddText(&line, kLineEnd);
   Write(out, line.view());
 }
 

@@ -1,5 +1,6 @@
 #include "editor/settings_editor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "editor/typed_input.h"
 #include "shared/failure.h"
 #include "shared/field_output.h"
+#include "shared/line_buffer.h"
 #include "shared/platform/console.h"
 #include "shared/platform/file_system.h"
 #include "shared/stored_values.h"
@@ -19,55 +21,64 @@ namespace {
 constexpr int kLastSingleColumnItem = 15;
 constexpr int kRightColumnOffset = 6;
 
-// The whole menu is built here and written at once, so the screen is never
-// seen half drawn. The largest menu, with an 80-character directory, takes
-// about 1,900 bytes.
-struct Frame {
-  std::array<char, 4096> chars;
-  std::size_t length = 0;
+constexpr std::size_t kItemWidth = 2;
+constexpr std::size_t kWeightWidth = 10;
+constexpr int kWeightDecimals = 2;
+constexpr std::string_view kDirectoryItem = " 1) ";
+constexpr std::string_view kAfterItem = ") ";
+constexpr std::string_view kColumnGap = "   ";
+constexpr std::string_view kQuitItem = " 0) Quit/Save";
+constexpr std::string_view kLineEnd = "\r\n";
 
-  void Add(std::string_view text) {
-    for (char c : text) {
-      if (length < chars.size()) chars[length++] = c;
-    }
-  }
-  void AddPadded(std::string_view text, std::size_t width) {
-    for (std::size_t n = text.size(); n < width; ++n) Add(" ");
-    Add(text);
-  }
-  void AddLineEnd() { Add("\r\n"); }
-  std::string_view view() const { return {chars.data(), length}; }
-};
+// The whole menu is built here and written at once, so the screen is never
+// seen half drawn. Its room is that of the longest menu: an 80-character
+// directory, and every weight with a label of at most 17 characters and a
+// text of the longest fixed-point form, some 2,300 bytes (the defaults take
+// under 1,000).
+constexpr std::size_t kLongestLabel = 17;  // "Equipment Value: "
+constexpr std::size_t kLongestWeight =
+    kItemWidth + kAfterItem.size() + kLongestLabel +
+    std::max(kWeightWidth, kLongestFixedText);
+constexpr std::size_t kSingleLines =
+    kLastSingleColumnItem - kFirstWeightItem + 1;
+constexpr std::size_t kDoubleLines = kRightColumnOffset;
+constexpr std::size_t kLongestMenu =
+    kDirectoryItem.size() + kLongestLabel + kDirectoryCapacity +
+    kLineEnd.size() + kSingleLines * (kLongestWeight + kLineEnd.size()) +
+    kDoubleLines * (2 * kLongestWeight + kColumnGap.size() + kLineEnd.size()) +
+    kQuitItem.size() + 2 * kLineEnd.size();
+using Frame = LineBuffer<kLongestMenu>;
 
 // "NN) label" with the item number in two columns, then the weight as a
 // fixed-point field of width 10 with 2 decimals.
 void AddWeight(Frame* frame, const ValueSettings& settings, int item) {
-  frame->AddPadded(FormatWhole(item).view(), 2);
-  frame->Add(") ");
-  frame->Add(LabelOf(item));
-  frame->AddPadded(FormatFixed(WeightOf(settings, item), 2).view(), 10);
+  AddField(frame, FormatWhole(item).view(), kItemWidth);
+  AddText(frame, kAfterItem);
+  AddText(frame, LabelOf(item));
+  AddField(frame, FormatFixed(WeightOf(settings, item), kWeightDecimals).view(),
+           kWeightWidth);
 }
 
 void DrawMenu(Console* console, const ValueSettings& settings) {
   Frame frame;
-  frame.Add(" 1) ");
-  frame.Add(LabelOf(1));
-  frame.Add(settings.scoreDirectory.view());
-  frame.AddLineEnd();
+  AddText(&frame, kDirectoryItem);
+  AddText(&frame, LabelOf(1));
+  AddText(&frame, settings.scoreDirectory.view());
+  AddText(&frame, kLineEnd);
   for (int item = kFirstWeightItem; item <= kLastSingleColumnItem; ++item) {
     AddWeight(&frame, settings, item);
-    frame.AddLineEnd();
+    AddText(&frame, kLineEnd);
   }
   for (int item = kLastSingleColumnItem + 1;
        item + kRightColumnOffset <= kLastWeightItem; ++item) {
     AddWeight(&frame, settings, item);
-    frame.Add("   ");
+    AddText(&frame, kColumnGap);
     AddWeight(&frame, settings, item + kRightColumnOffset);
-    frame.AddLineEnd();
+    AddText(&frame, kLineEnd);
   }
-  frame.Add(" 0) Quit/Save");
-  frame.AddLineEnd();
-  frame.AddLineEnd();
+  AddText(&frame, kQuitItem);
+  AddText(&frame, kLineEnd);
+  AddText(&frame, kLineEnd);
   console->Clear();
   console->Write(frame.view());
 }

@@ -172,29 +172,4 @@ NumberText FormatTotal(SixByteReal total) {
   return t;
 }
 
-void WriteText(TextOut* out, std::string_view text, int width) {
-  static constexpr std::string_view kSpaces =
-      "                                                                ";
-  std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
-  std::size_t pad = text.size() < w ? w - text.size() : 0;
-  while (pad > 0) {
-    std::size_t n = pad < kSpaces.size() ? pad : kSpaces.size();
-    Write(out, kSpaces.substr(0, n));
-    pad -= n;
-  }
-  Write(out, text);
-}
-
-void WriteChar(TextOut* out, char c, int width) {
-  WriteText(out, std::string_view(&c, 1), width);
-}
-
-void WriteWhole(TextOut* out, std::int64_t value, int width) {
-  WriteText(out, FormatWhole(value).view(), width);
-}
-
-void WriteFixed(TextOut* out, SixByteReal value, int width, int decimals) {
-  WriteText(out, FormatFixed(value, decimals).view(), width);
-}
-
 }  // namespace wealth

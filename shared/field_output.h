@@ -1,8 +1,6 @@
-// Number fields: the text of whole numbers and of six-byte values in
-// fixed-point form, built without allocation, for right-aligned fields of
-// the lists, the console and the editor's menu. A field of width w gets
-// w - length spaces in front of a shorter text; a longer text is written
-// whole.
+// Number texts: whole numbers and six-byte values in fixed-point form,
+// built without allocation, for the right-aligned fields of the lists, the
+// console and the editor's menu (line_buffer.h adds them as fields).
 
 #ifndef WEALTH_SHARED_FIELD_OUTPUT_H_
 #define WEALTH_SHARED_FIELD_OUTPUT_H_
@@ -13,7 +11,6 @@
 #include <string_view>
 
 #include "shared/stored_values.h"
-#include "shared/text_output.h"
 
 namespace wealth {
 
@@ -52,12 +49,12 @@ NumberText FormatFixed(SixByteReal value, int decimals);
 // then half away from zero to a whole number. Others go to FormatFixed.
 NumberText FormatTotal(SixByteReal total);
 
-// The texts above, and a plain text or character, as fields of `width` on
-// a text stream.
-void WriteText(TextOut* out, std::string_view text, int width);
-void WriteChar(TextOut* out, char c, int width);
-void WriteWhole(TextOut* out, std::int64_t value, int width);
-void WriteFixed(TextOut* out, SixByteReal value, int width, int decimals);
+// The field a total is shown in, on the console and in the lists.
+inline constexpr std::size_t kTotalWidth = 20;
+
+// The longest text of a total: a sign and 37 digits (the exponent form has
+// 26 characters).
+inline constexpr std::size_t kLongestTotalText = 1 + 37;
 
 }  // namespace wealth
 

@@ -7,10 +7,7 @@
 
 #include <string>
 
-#include "shared/extended.h"
-#include "shared/field_output.h"
 #include "shared/platform/interrupt.h"
-#include "shared/stored_values.h"
 #include "test_support.h"
 
 namespace wealth {
@@ -54,26 +51,6 @@ TEST(TextOutput, TextLongerThanTheBufferArrivesWhole) {
   Write(&t.out, big);
   CloseText(&t.out, Step::kPlainListClose);
   EXPECT_EQ(t.Contents(), big);
-}
-
-TEST(TextOutput, FieldsArePaddedOnTheLeftAndNeverCut) {
-  FileText t(false);
-  std::string name45(45, 'n');
-  WriteText(&t.out, name45, 40);
-  WriteLineEnd(&t.out);
-  WriteWhole(&t.out, 7, 3);
-  WriteWhole(&t.out, 1000, 3);
-  WriteWhole(&t.out, -5, 0);
-  WriteChar(&t.out, 'x', 2);
-  WriteText(&t.out, "\x1b[0;32;40mRook", 12);  // escape bytes count
-  SixByteReal half;
-  TryEncode(Extended{std::uint64_t{1} << 63, -1, false}, &half);
-  WriteFixed(&t.out, half, 20, 0);
-  WriteFixed(&t.out, half, 10, 2);
-  CloseText(&t.out, Step::kPlainListClose);
-  EXPECT_EQ(t.Contents(), name45 + "\r\n" + "  7" + "1000" + "-5" + " x" +
-                              "\x1b[0;32;40mRook" + std::string(19, ' ') + "1" +
-                              "      0.50");
 }
 
 TEST(TextOutput, WriteFailureStopsWithCode101AtTheStreamsStep) {

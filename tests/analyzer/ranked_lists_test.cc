@@ -6,6 +6,7 @@
 #include <random>
 
 #include "reference.h"
+#include "shared/field_output.h"
 
 namespace wealth {
 namespace {

@@ -234,6 +234,28 @@ TEST(MenuScreen, NewValuesShowWhenRedrawn) {
             std::string::npos);
 }
 
+// The widest texts a menu shows: an 80-character directory and weights of
+// -2^119, whose fixed-point text has 40 characters.
+TEST(MenuScreen, WidestDirectoryAndWeightsShowWhole) {
+  ValueSettings settings = DefaultSettings();
+  SetDirectory(&settings, k80);
+  for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
+    SetWeight(&settings, item, Real(0xF8, 0, 0, 0, 0, 0x80));
+  }
+  TempDir dir;
+  WriteFile(dir / "QZVALUE.DAT", AsString(EncodeSettings(settings)));
+  Session s = RunEditor(dir, Keys("0\r"));
+  const std::string weight = "-664613997892457936000000000000000000.00";
+  EXPECT_EQ(s.screen.find("\f 1) Score Directory: " + k80 + "\r\n"), 0u);
+  EXPECT_NE(s.screen.find("\r\n16) Genesis Value  : " + weight +
+                          "   22) Corbomite Val: " + weight + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(s.screen.find("\r\n21) Atomic Det Val : " + weight +
+                          "   27) QZDrive Val  : " + weight +
+                          "\r\n 0) Quit/Save\r\n\r\nEnter Selection: 0"),
+            std::string::npos);
+}
+
 TEST(MenuScreen, UnknownSelectionRingsThreeBellsOnly) {
   TempDir dir;
   Session s = RunEditor(dir, Keys("30\r0\r"));

@@ -1,0 +1,108 @@
+// A line of text built in place, without allocation, so that it reaches its
+// stream or the screen in one write: the list entries, the console's entry
+// line and the editor's whole menu are each built in one. Fields are
+// right-aligned: a text shorter than its field gets spaces in front, a
+// longer one is written whole, never cut.
+//
+// Capacity: each user sizes the buffer for its longest text, from the widths
+// and the longest texts it adds, and checks that bound at compile time. At
+// run time every addition is checked against the capacity as well; one that
+// would not fit is a fault of the caller and stops the program (abort)
+// rather than write a cut line.
+//
+// Behind the capacity lies a slack of kLineBlock bytes, so that short pieces
+// (spaces, names, number texts) are copied as whole fixed-size blocks, which
+// the compiler turns into a few moves; only the first `length` characters
+// count.
+
+#ifndef WEALTH_SHARED_LINE_BUFFER_H_
+#define WEALTH_SHARED_LINE_BUFFER_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace wealth {
+
+inline constexpr std::size_t kLineBlock = 64;
+
+template <std::size_t Capacity>
+struct LineBuffer {
+  std::array<char, Capacity + kLineBlock> chars;  // the first `length` count
+  std::size_t length = 0;
+  std::string_view view() const { return {chars.data(), length}; }
+};
+
+// Stops the program unless `n` more characters fit.
+template <std::size_t C>
+inline void CheckRoom(const LineBuffer<C>& line, std::size_t n) {
+  if (n > C - line.length) std::abort();
+}
+
+template <std::size_t C>
+inline void AddText(LineBuffer<C>* line, std::string_view text) {
+  CheckRoom(*line, text.size());
+  std::memcpy(line->chars.data() + line->length, text.data(), text.size());
+  line->length += text.size();
+}
+
+// `n` spaces: as one block, which ends inside the slack, when they fit in
+// one.
+template <std::size_t C>
+inline void AddSpaces(LineBuffer<C>* line, std::size_t n) {
+  static constexpr std::array<char, kLineBlock> kSpaces = [] {
+    std::array<char, kLineBlock> spaces{};
+    spaces.fill(' ');
+    return spaces;
+  }();
+  CheckRoom(*line, n);
+  char* end = line->chars.data() + line->length;
+  if (n <= kLineBlock) {
+    std::memcpy(end, kSpaces.data(), kLineBlock);
+  } else {
+    std::memset(end, ' ', n);
+  }
+  line->length += n;
+}
+
+// The first `length` characters of a fixed array of at most kLineBlock
+// bytes, copied as one block.
+template <std::size_t C, std::size_t N>
+inline void AddBlock(LineBuffer<C>* line, const std::array<char, N>& chars,
+                     std::size_t length) {
+  static_assert(N <= kLineBlock, "the slack holds one block");
+  if (length > N) std::abort();
+  CheckRoom(*line, length);
+  std::memcpy(line->chars.data() + line->length, chars.data(), N);
+  line->length += length;
+}
+
+// The spaces in front of a text of `text_length` in a field of `width`, for
+// a field whose text is added in several pieces.
+template <std::size_t C>
+inline void AddFieldPadding(LineBuffer<C>* line, std::size_t text_length,
+                            std::size_t width) {
+  if (text_length < width) AddSpaces(line, width - text_length);
+}
+
+// `text` as a field of `width`: right-aligned, never cut.
+template <std::size_t C>
+inline void AddField(LineBuffer<C>* line, std::string_view text, std::size_t width) {
+  AddFieldPadding(line, text.size(), width);
+  AddText(line, text);
+}
+
+// The same for the first `length` characters of a fixed array, copied as a
+// block.
+template <std::size_t C, std::size_t N>
+inline void AddField(LineBuffer<C>* line, const std::array<char, N>& chars,
+                     std::size_t length, std::size_t width) {
+  AddFieldPadding(line, length, width);
+  AddBlock(line, chars, length);
+}
+
+}  // namespace wealth
+
+#endif  // WEALTH_SHARED_LINE_BUFFER_H_
