@@ -120,10 +120,6 @@ bool PassesPlayerTest(const PlayerRecord& player) {
 
 bool PassesCorpTest(const CorpRecord& corp) { return corp.name.length != 0; }
 
-bool PassesColonyTest(const ColonyRecord& colony, std::int16_t owner) {
-  return colony.owner == owner && colony.presence > 0;
-}
-
 bool OpenGameFiles(GameFiles* files) {
   // Every open is attempted, whatever happened to the one before.
   bool data = platform::OpenReadWrite(kDataFileName, &files->data) == 0;
@@ -224,20 +220,6 @@ SixByteReal ReadBank(const GameFiles& files, int player) {
 CorpRecord ReadCorp(const GameFiles& files, int corp) {
   if (corp >= files.corp_records) Fail(kReadFailure, Step::kCorpRead);
   return files.corps[corp];
-}
-
-DeploymentRecord ReadDeployment(const GameFiles& files, int deployment) {
-  if (deployment >= files.data_records) {
-    Fail(kReadFailure, Step::kDeploymentRead);
-  }
-  return files.deployments[deployment];
-}
-
-ColonyRecord ReadColony(const GameFiles& files, int colony) {
-  if (kColonyBase + colony >= files.data_records) {
-    Fail(kReadFailure, Step::kColonyRead);
-  }
-  return files.colonies[colony];
 }
 
 void CloseGameFiles(GameFiles* files) {

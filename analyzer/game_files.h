@@ -149,8 +149,6 @@ CorpRecord DecodeCorp(const std::uint8_t* record);
 bool PassesPlayerTest(const PlayerRecord& player);
 // A corporation exists when its name is not empty.
 bool PassesCorpTest(const CorpRecord& corp);
-// The colony belongs to `owner` and is present.
-bool PassesColonyTest(const ColonyRecord& colony, std::int16_t owner);
 
 // The four game files, open, with every record the analyzer uses, decoded.
 struct GameFiles {
@@ -190,7 +188,9 @@ using ReadBuffer = std::array<std::uint8_t, 32768>;
 void LoadGameRecords(GameFiles* files, ReadBuffer* buffer);
 
 // Whether the deployment records 1 ... 1000, or the colony records, are all
-// held. The held ones always come first: a file ends, it has no gaps.
+// held. The held ones always come first: a file ends, it has no gaps. The
+// valuation's owner index (valuation.h) takes these records straight from
+// the tables, and decides which of them count for whom.
 bool HoldsAllDeployments(const GameFiles& files);
 bool HoldsAllColonies(const GameFiles& files);
 
@@ -200,8 +200,6 @@ PlayerRecord ReadPlayer(const GameFiles& files, int player);
 ShipRecord ReadShip(const GameFiles& files, int player);
 SixByteReal ReadBank(const GameFiles& files, int player);
 CorpRecord ReadCorp(const GameFiles& files, int corp);
-DeploymentRecord ReadDeployment(const GameFiles& files, int deployment);
-ColonyRecord ReadColony(const GameFiles& files, int colony);
 
 // Closes, in this order, GALABANK.DAT, QZCORP.DAT, SHIPFILE.DAT and
 // QZDATA.DAT; a failed close stops with code 100.

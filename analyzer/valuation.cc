@@ -38,6 +38,12 @@ void IndexDeployments(const GameFiles& files, Holdings* h) {
   }
 }
 
+// The slot a colony counts for: its owner's, when it is present; -1 when it
+// counts for nobody.
+int ColonySlot(const ColonyRecord& colony) {
+  return colony.presence > 0 ? OwnerSlot(colony.owner) : -1;
+}
+
 void IndexColonies(const GameFiles& files, Holdings* h) {
   int held = files.data_records - 1 - kColonyBase;
   if (held < 0) held = 0;
@@ -45,17 +51,14 @@ void IndexColonies(const GameFiles& files, Holdings* h) {
   h->all_colonies = HoldsAllColonies(files);
   h->colony_start.fill(0);
   for (int k = 1; k <= held; ++k) {
-    const ColonyRecord& c = files.colonies[k];
-    int slot = OwnerSlot(c.owner);
-    if (slot >= 0 && c.presence > 0) ++h->colony_start[slot + 1];
+    int slot = ColonySlot(files.colonies[k]);
+    if (slot >= 0) ++h->colony_start[slot + 1];
   }
   PrefixSums(&h->colony_start);
   std::array<std::uint16_t, kOwnerSlots + 1> next = h->colony_start;
   for (int k = 1; k <= held; ++k) {
-    int slot = OwnerSlot(files.colonies[k].owner);
-    if (slot >= 0 && files.colonies[k].presence > 0) {
-      h->colony_shares[next[slot]++] = static_cast<std::uint8_t>(k);
-    }
+    int slot = ColonySlot(files.colonies[k]);
+    if (slot >= 0) h->colony_shares[next[slot]++] = static_cast<std::uint8_t>(k);
   }
 }
 

@@ -11,12 +11,6 @@ double ToDouble(SixByteReal value) {
   return IsNegative(value) ? -magnitude : magnitude;
 }
 
-int Compare(SixByteReal a, SixByteReal b) {
-  double x = ToDouble(a);
-  double y = ToDouble(b);
-  return x < y ? -1 : (x > y ? 1 : 0);
-}
-
 ShortString<255> Join(std::string_view a, std::string_view b) {
   ShortString<255> r;
   Assign(&r, a);

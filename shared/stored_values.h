@@ -53,9 +53,6 @@ inline std::uint64_t SignificandOf(SixByteReal value) {
 // to 126 all fit a double.
 double ToDouble(SixByteReal value);
 
-// Orders two values numerically: negative, zero or positive.
-int Compare(SixByteReal a, SixByteReal b);
-
 // A six-byte value taken apart: (-1)^negative x significand x 2^low, the
 // significand of 40 bits with its top bit set, or 0 for zero (then low and
 // negative are 0 and false).

@@ -113,16 +113,6 @@ TEST(SixByteReal, EncodeOverflowStopsWithCode205) {
               testing::ExitedWithCode(205), "");
 }
 
-TEST(SixByteReal, ComparesNumerically) {
-  SixByteReal minus_one = EncodeDouble(-1), zero{}, half = EncodeDouble(0.5),
-              two = EncodeDouble(2), minus_two = EncodeDouble(-2);
-  EXPECT_LT(Compare(minus_two, minus_one), 0);
-  EXPECT_LT(Compare(minus_one, zero), 0);
-  EXPECT_LT(Compare(zero, half), 0);
-  EXPECT_GT(Compare(two, half), 0);
-  EXPECT_EQ(Compare(Bytes(0, 1, 2, 3, 4, 5), zero), 0);
-}
-
 // ---------------------------------------------------------------------------
 // Extended against the reference's exact arithmetic rounded once to 64 bits,
 // ties to even; and, where the compiler's long double is the x87 type with

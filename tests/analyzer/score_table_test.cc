@@ -43,6 +43,22 @@ TEST(ScoreTable, SortsHighestFirstKeepingTheOrderOfEqualValues) {
   }
 }
 
+// The order is numeric across signs and exponents, and every zero is the
+// same zero whatever its other bytes hold.
+TEST(ScoreTable, SortsByNumericValue) {
+  SixByteReal half{{0x80, 0, 0, 0, 0, 0}};
+  SixByteReal junk_zero{{0x00, 1, 2, 3, 4, 0x85}};
+  struct Entry {
+    int number;
+    SixByteReal value;
+  } entries[] = {{2, half},      {3, junk_zero}, {4, Real(0)}, {5, junk_zero},
+                 {6, Real(-1)},  {7, Real(2)},   {8, Real(-2)}};
+  ScoreTable table;
+  for (const Entry& e : entries) AddEntry(&table, e.number, "x", e.value);
+  Sort(&table);
+  EXPECT_EQ(Numbers(table), (std::vector<int>{7, 2, 3, 4, 5, 6, 8}));
+}
+
 // Many ties among 149 entries, against a stable sort of the same values.
 TEST(ScoreTable, MatchesAStableSortOnAFullTable) {
   std::mt19937 rng(7);
