@@ -34,7 +34,8 @@ void LoadRecords(platform::FileHandle file, std::size_t record_size, int first,
                  TakeRecords take) {
   std::size_t per_read = buffer->size() / record_size;
   for (int n = first; n <= last;) {
-    std::size_t want = static_cast<std::size_t>(last - n + 1);
+    int remaining = last - n + 1;
+    auto want = static_cast<std::size_t>(remaining);
     if (want > per_read) want = per_read;
     long long got =
         platform::ReadAt(file, static_cast<std::uint64_t>(n) * record_size,

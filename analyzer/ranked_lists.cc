@@ -48,8 +48,7 @@ constexpr std::size_t kLongestColourEntry =
     std::max(kColourNameWidth, 1 + kNameColour.size() + kNameLength) +
     kValueColour.size() + std::max(kTotalWidth, kLongestTotalText) +
     kLineEnd.size();
-using EntryLine =
-    LineBuffer<std::max(kLongestPlainEntry, kLongestColourEntry)>;
+using EntryLine = LineBuffer<std::max(kLongestPlainEntry, kLongestColourEntry)>;
 
 // The values of a table as text, formatted once for both lists.
 using ValueTexts = std::array<NumberText, kScoreCapacity>;

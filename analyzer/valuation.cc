@@ -58,7 +58,8 @@ void IndexColonies(const GameFiles& files, Holdings* h) {
   std::array<std::uint16_t, kOwnerSlots + 1> next = h->colony_start;
   for (int k = 1; k <= held; ++k) {
     int slot = ColonySlot(files.colonies[k]);
-    if (slot >= 0) h->colony_shares[next[slot]++] = static_cast<std::uint8_t>(k);
+    if (slot >= 0)
+      h->colony_shares[next[slot]++] = static_cast<std::uint8_t>(k);
   }
 }
 
@@ -146,33 +147,35 @@ void IndexHoldings(const GameFiles& files, Holdings* holdings) {
   IndexColonies(files, holdings);
 }
 
-SixByteReal ValuePlayer(const Weights& w, const Holdings& holdings, int player,
-                        const PlayerRecord& p, const ShipRecord& ship,
-                        SixByteReal bank) {
+SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
+                        int player, const PlayerRecord& record,
+                        const ShipRecord& ship, SixByteReal bank) {
   constexpr Step kStep = Step::kPlayerTotal;
   RunningTotal total;
-  AddAmount(w, kCreditItem, p.credits, &total, kStep);
-  AddCount(w, kShieldItem, p.shields, &total, kStep);
-  AddCount(w, kFighterItem, p.fighters, &total, kStep);
-  AddCount(w, kCargoHoldItem, p.cargo_holds, &total, kStep);
-  AddCount(w, kOreItem, p.ore, &total, kStep);
-  AddCount(w, kOrganicItem, p.organics, &total, kStep);
-  AddCount(w, kEquipmentItem, p.equipment, &total, kStep);
-  AddCount(w, kColonistItem, p.colonists, &total, kStep);
-  AddCount(w, kAlignmentItem, std::abs(std::int32_t{p.alignment}), &total,
-           kStep);
-  AddCount(w, kExperienceItem, p.experience, &total, kStep);
+  AddAmount(weights, kCreditItem, record.credits, &total, kStep);
+  AddCount(weights, kShieldItem, record.shields, &total, kStep);
+  AddCount(weights, kFighterItem, record.fighters, &total, kStep);
+  AddCount(weights, kCargoHoldItem, record.cargo_holds, &total, kStep);
+  AddCount(weights, kOreItem, record.ore, &total, kStep);
+  AddCount(weights, kOrganicItem, record.organics, &total, kStep);
+  AddCount(weights, kEquipmentItem, record.equipment, &total, kStep);
+  AddCount(weights, kColonistItem, record.colonists, &total, kStep);
+  AddCount(weights, kAlignmentItem, std::abs(std::int32_t{record.alignment}),
+           &total, kStep);
+  AddCount(weights, kExperienceItem, record.experience, &total, kStep);
   for (std::size_t i = 0; i < kShipFields.size(); ++i) {
-    AddCount(w, kShipFields[i].item, ship.fields[i], &total, kStep);
+    AddCount(weights, kShipFields[i].item, ship.fields[i], &total, kStep);
   }
-  AddAmount(w, kCreditItem, bank, &total, kStep);
-  AddOwnerScans(w, holdings, PlayerOwnerCode(player), &total, kStep);
+  AddAmount(weights, kCreditItem, bank, &total, kStep);
+  AddOwnerScans(weights, holdings, PlayerOwnerCode(player), &total, kStep);
   return ToSixByte(total);
 }
 
-SixByteReal ValueCorp(const Weights& w, const Holdings& holdings, int corp) {
+SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
+                      int corp) {
   RunningTotal total;
-  AddOwnerScans(w, holdings, CorpOwnerCode(corp), &total, Step::kCorpTotal);
+  AddOwnerScans(weights, holdings, CorpOwnerCode(corp), &total,
+                Step::kCorpTotal);
   return ToSixByte(total);
 }
 

@@ -68,7 +68,8 @@ struct Holdings {
   // ... deployment_start[s + 1] - 1]; each share is 2 j for the mines of
   // record j, 2 j + 1 for its fighters and credits.
   std::array<std::uint16_t, kOwnerSlots + 1> deployment_start{};
-  std::array<std::uint16_t, 2 * kDeploymentCount> deployment_shares{};
+  std::array<std::uint16_t, std::size_t{2} * kDeploymentCount>
+      deployment_shares{};
   // Likewise the colonies k (present ones only) of each slot.
   std::array<std::uint16_t, kOwnerSlots + 1> colony_start{};
   std::array<std::uint8_t, kColonyCount> colony_shares{};

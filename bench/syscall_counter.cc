@@ -98,8 +98,14 @@ struct Tracer {
   }
 };
 
+// ptrace takes an integer data argument in the place of a pointer.
+void* AsDataArgument(long value) {
+  return reinterpret_cast<void*>(value);  // NOLINT(performance-no-int-to-ptr)
+}
+
 [[noreturn]] void RunTraced(const std::vector<std::string>& argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   int null_fd = open("/dev/null", O_WRONLY);
@@ -122,8 +128,7 @@ SyscallTrace TraceSyscalls(const std::vector<std::string>& argv,
   int status;
   if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return {};
   long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC;
-  if (ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-             reinterpret_cast<void*>(options)) != 0) {
+  if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, AsDataArgument(options)) != 0) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return {};
@@ -134,8 +139,7 @@ SyscallTrace TraceSyscalls(const std::vector<std::string>& argv,
   int fd_argument = -1;
   int deliver = 0;
   while (true) {
-    ptrace(PTRACE_SYSCALL, pid, nullptr,
-           reinterpret_cast<void*>(static_cast<long>(deliver)));
+    ptrace(PTRACE_SYSCALL, pid, nullptr, AsDataArgument(deliver));
     deliver = 0;
     if (waitpid(pid, &status, 0) != pid) break;
     if (WIFEXITED(status) || WIFSIGNALED(status)) {

@@ -23,7 +23,8 @@ bool IsPrintable(int key) {
   return (key >= 0x20 && key < 0x7F) || (key >= 0x80 && key <= 0xFF);
 }
 
-void Append(Console* console, TypedLine* line, char c) {
+// Adds a character to the line and echoes it; a full line takes no more.
+void AddEchoed(Console* console, TypedLine* line, char c) {
   if (line->length == kLineCapacity) return;
   line->chars[line->length++] = c;
   console->Write(std::string_view(&c, 1));
@@ -46,7 +47,7 @@ LineEnd ReadLine(Console* console, LineEditor* editor, TypedLine* line) {
     editor->after_enter = false;
     if (rest_of_line_end) continue;
     if (IsPrintable(key)) {
-      Append(console, line, static_cast<char>(key));
+      AddEchoed(console, line, static_cast<char>(key));
       continue;
     }
     switch (key) {
@@ -74,12 +75,12 @@ LineEnd ReadLine(Console* console, LineEditor* editor, TypedLine* line) {
         break;
       case kCtrlD:
         if (line->length < previous.length) {
-          Append(console, line, previous.chars[line->length]);
+          AddEchoed(console, line, previous.chars[line->length]);
         }
         break;
       case kCtrlF:
         while (line->length < previous.length && line->length < kLineCapacity) {
-          Append(console, line, previous.chars[line->length]);
+          AddEchoed(console, line, previous.chars[line->length]);
         }
         break;
       default:  // other control keys, cursor and function keys

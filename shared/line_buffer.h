@@ -89,7 +89,8 @@ inline void AddFieldPadding(LineBuffer<C>* line, std::size_t text_length,
 
 // `text` as a field of `width`: right-aligned, never cut.
 template <std::size_t C>
-inline void AddField(LineBuffer<C>* line, std::string_view text, std::size_t width) {
+inline void AddField(LineBuffer<C>* line, std::string_view text,
+                     std::size_t width) {
   AddFieldPadding(line, text.size(), width);
   AddText(line, text);
 }

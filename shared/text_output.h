@@ -25,7 +25,7 @@ namespace wealth {
 // the number, the name field with its own sequence, the total, CR LF) and
 // 343 bytes of titles, headings and rules, 23,029 bytes in all. A larger
 // text still arrives whole, in more writes.
-inline constexpr std::size_t kTextBufferSize = 24 * 1024;
+inline constexpr std::size_t kTextBufferSize = std::size_t{24} * 1024;
 
 struct TextOut {
   platform::FileHandle file;

@@ -21,7 +21,9 @@
 namespace wealth {
 
 // The number of significant bits of x: 0 for 0, 64 when the top bit is set.
-constexpr int BitLength(std::uint64_t x) { return std::bit_width(x); }
+constexpr int BitLength(std::uint64_t x) {
+  return static_cast<int>(std::bit_width(x));
+}
 
 // REQUIRES: x != 0.
 constexpr int TrailingZeros(std::uint64_t x) { return std::countr_zero(x); }

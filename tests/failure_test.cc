@@ -17,9 +17,12 @@ std::string Report(int code, Step step) {
 }
 
 TEST(FailureReport, Format) {
-  EXPECT_EQ(Report(100, Step::kSettingsRead), "Runtime error 100 at 0001:0010.\r\n");
-  EXPECT_EQ(Report(2, Step::kColourListCreate), "Runtime error 002 at 0002:0010.\r\n");
-  EXPECT_EQ(Report(205, Step::kWeightEncode), "Runtime error 205 at 0006:0030.\r\n");
+  EXPECT_EQ(Report(100, Step::kSettingsRead),
+            "Runtime error 100 at 0001:0010.\r\n");
+  EXPECT_EQ(Report(2, Step::kColourListCreate),
+            "Runtime error 002 at 0002:0010.\r\n");
+  EXPECT_EQ(Report(205, Step::kWeightEncode),
+            "Runtime error 205 at 0006:0030.\r\n");
 }
 
 TEST(FailureReport, EveryStepHasItsOwnLocation) {
@@ -32,12 +35,15 @@ TEST(FailureReport, EveryStepHasItsOwnLocation) {
 }
 
 TEST(FailureReport, ReadmeListsEveryLocation) {
-  std::string readme = testing_support::ReadFile(WEALTH_SOURCE_DIR "/README.md");
+  std::string readme =
+      testing_support::ReadFile(WEALTH_SOURCE_DIR "/README.md");
   for (int i = 0; i < static_cast<int>(Step::kCount); ++i) {
     const StepLocation& where = LocationOf(static_cast<Step>(i));
     char location[16];
-    std::snprintf(location, sizeof location, "%04X:%04X", where.segment, where.offset);
-    EXPECT_NE(readme.find(location), std::string::npos) << location << " " << where.what;
+    std::snprintf(location, sizeof location, "%04X:%04X", where.segment,
+                  where.offset);
+    EXPECT_NE(readme.find(location), std::string::npos)
+        << location << " " << where.what;
   }
 }
 

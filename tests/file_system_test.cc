@@ -56,7 +56,8 @@ TEST(DosNames, MapsOntoHostFileSystem) {
       {"LISTS\\", "lists"},
       {"C:LISTS\\X", "lists/X"},  // a drive without a backslash: relative
       {".\\LISTS\\X", "./lists/X"},
-      {DosAbsolute(dir.path()) + "\\LISTS\\QZVALUE.CLR", dir.path() + "/lists/QZVALUE.CLR"},
+      {DosAbsolute(dir.path()) + "\\LISTS\\QZVALUE.CLR",
+       dir.path() + "/lists/QZVALUE.CLR"},
       {"C:\\", "/"},
   };
   for (const Case& c : cases) {
@@ -88,7 +89,8 @@ TEST(DosNames, OpenErrorsBecomeDosCodes) {
     while (dup(STDERR_FILENO) >= 0) {
     }  // every descriptor taken
     FileHandle f;
-    _exit(OpenReadWrite("SHIPFILE.DAT", &f));  // no destructors without descriptors
+    _exit(OpenReadWrite("SHIPFILE.DAT",
+                        &f));  // no destructors without descriptors
   });
   EXPECT_EQ(child.status, kTooManyOpenFiles);
 }

@@ -37,13 +37,12 @@ TEST(LineBuffer, BlockFieldsMatchTextFields) {
   struct Case {
     NumberText text;
     std::size_t width;
-  } cases[] = {
-      {FormatWhole(7), 3},
-      {FormatWhole(-123456789), 3},
-      {FormatWhole(0), 20},
-      {FormatWhole(42), 64},
-      {FormatWhole(42), 130},  // padding of more than one block
-  };
+  } cases[] =
+      {
+          {FormatWhole(7), 3},    {FormatWhole(-123456789), 3},
+          {FormatWhole(0), 20},   {FormatWhole(42), 64},
+          {FormatWhole(42), 130},  // padding of more than one block
+      };
   for (const Case& c : cases) {
     LineBuffer<300> blocks, texts;
     for (int i = 0; i < 2; ++i) {
@@ -53,8 +52,7 @@ TEST(LineBuffer, BlockFieldsMatchTextFields) {
     AddText(&blocks, "|");
     AddText(&texts, "|");
     EXPECT_EQ(blocks.view(), texts.view()) << c.text.view() << " " << c.width;
-    EXPECT_EQ(texts.view().size(),
-              2 * std::max(c.width, c.text.length) + 1);
+    EXPECT_EQ(texts.view().size(), 2 * std::max(c.width, c.text.length) + 1);
   }
 }
 

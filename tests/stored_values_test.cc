@@ -1,7 +1,5 @@
 #include "shared/stored_values.h"
 
-#include "shared/extended.h"
-#include "shared/field_output.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,8 @@
 #include <string>
 
 #include "reference.h"
+#include "shared/extended.h"
+#include "shared/field_output.h"
 
 namespace wealth {
 namespace {
@@ -52,7 +52,8 @@ TEST(SixByteReal, DecodesWorkedExamples) {
       {Bytes(0x81, 0, 0, 0, 0, 0x80), -1.0},
       {Bytes(0x00, 0xFF, 0x12, 0x34, 0x56, 0xFF), 0.0},
       {Bytes(0x91, 0, 0, 0, 0x50, 0x43), 100000.0},
-      {Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F), std::ldexp(2.0 - std::ldexp(1.0, -39), 126)},
+      {Bytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F),
+       std::ldexp(2.0 - std::ldexp(1.0, -39), 126)},
       {Bytes(0x01, 0, 0, 0, 0, 0), std::ldexp(1.0, -128)},
   };
   for (const Case& c : cases) {
@@ -103,8 +104,10 @@ TEST(SixByteReal, RangeLimits) {
   EXPECT_FALSE(TryEncode(FromDouble(std::ldexp(1.0, 127)), &r));
   EXPECT_EQ(Hex(r), "01 02 03 04 05 06") << "left alone on overflow";
   // The largest value rounds up out of range once the next bit is set.
-  EXPECT_FALSE(TryEncode(FromDouble(std::ldexp(2.0 - std::ldexp(1.0, -40), 126)), &r));
-  ASSERT_TRUE(TryEncode(FromDouble(std::ldexp(2.0 - std::ldexp(1.0, -39), 126)), &r));
+  EXPECT_FALSE(
+      TryEncode(FromDouble(std::ldexp(2.0 - std::ldexp(1.0, -40), 126)), &r));
+  ASSERT_TRUE(
+      TryEncode(FromDouble(std::ldexp(2.0 - std::ldexp(1.0, -39), 126)), &r));
   EXPECT_EQ(Hex(r), "FF FF FF FF FF 7F");
 }
 
@@ -125,7 +128,8 @@ reference::Number Exact(const Extended& x) {
 }
 
 bool Same(const Extended& x, const reference::Number& y) {
-  return reference::Compare(Exact(x), y) == 0 && (IsZero(x) || x.negative == y.negative);
+  return reference::Compare(Exact(x), y) == 0 &&
+         (IsZero(x) || x.negative == y.negative);
 }
 
 // Pairs of operands of the kinds the programs form.
@@ -137,15 +141,20 @@ struct OperandTable {
     std::uniform_int_distribution<int> exp(min_e, max_e);
     v.bytes[0] = static_cast<std::uint8_t>(exp(rng));
     std::uint64_t bits = rng();
-    for (int i = 1; i < 6; ++i) v.bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (int i = 1; i < 6; ++i)
+      v.bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
     return v;
   }
   std::int64_t RandomInt() {
     switch (rng() % 4) {
-      case 0: return static_cast<std::int16_t>(rng());
-      case 1: return static_cast<std::int32_t>(rng());
-      case 2: return static_cast<std::int64_t>(rng() % 5) - 2;
-      default: return 10 * static_cast<std::int64_t>(static_cast<std::int16_t>(rng()));
+      case 0:
+        return static_cast<std::int16_t>(rng());
+      case 1:
+        return static_cast<std::int32_t>(rng());
+      case 2:
+        return static_cast<std::int64_t>(rng() % 5) - 2;
+      default:
+        return 10 * static_cast<std::int64_t>(static_cast<std::int16_t>(rng()));
     }
   }
   void Next(Extended* a, Extended* b) {
@@ -167,8 +176,10 @@ struct OperandTable {
       *a = Decode(v);
       *b = Decode(w);
     } else {  // full 64-bit significands from earlier products
-      *a = Multiply(Decode(RandomSixByte(100, 160)), Decode(RandomSixByte(100, 160)));
-      *b = Multiply(Decode(RandomSixByte(60, 200)), Decode(RandomSixByte(100, 160)));
+      *a = Multiply(Decode(RandomSixByte(100, 160)),
+                    Decode(RandomSixByte(100, 160)));
+      *b = Multiply(Decode(RandomSixByte(60, 200)),
+                    Decode(RandomSixByte(100, 160)));
       if (rng() % 2) b->negative = !b->negative;
     }
   }
@@ -179,8 +190,8 @@ TEST(Extended, AgreesWithExactArithmeticRoundedTo64Bits) {
   for (int i = 0; i < 200000; ++i) {
     Extended a, b;
     table.Next(&a, &b);
-    reference::Number product = reference::RoundedToBits(
-        reference::Product(Exact(a), Exact(b)), 64);
+    reference::Number product =
+        reference::RoundedToBits(reference::Product(Exact(a), Exact(b)), 64);
     reference::Number sum =
         reference::RoundedToBits(reference::Sum(Exact(a), Exact(b)), 64);
     ASSERT_TRUE(Same(Multiply(a, b), product)) << i;
@@ -190,10 +201,11 @@ TEST(Extended, AgreesWithExactArithmeticRoundedTo64Bits) {
 }
 
 TEST(Extended, FromIntIsExactAcrossTheWholeRange) {
-  for (std::int64_t v : {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1},
-                         std::int64_t{32767}, std::int64_t{-32768},
-                         std::int64_t{2147483647}, std::int64_t{-2147483647} - 1,
-                         std::int64_t{600000}, INT64_MAX, INT64_MIN}) {
+  for (std::int64_t v :
+       {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1}, std::int64_t{32767},
+        std::int64_t{-32768}, std::int64_t{2147483647},
+        std::int64_t{-2147483647} - 1, std::int64_t{600000}, INT64_MAX,
+        INT64_MIN}) {
     EXPECT_TRUE(Same(ExtendedFromInt(v), reference::NumberOf(v))) << v;
   }
 }
@@ -202,7 +214,8 @@ TEST(Extended, FromIntIsExactAcrossTheWholeRange) {
 
 long double ToLongDouble(const Extended& x) {
   if (IsZero(x)) return 0.0L;
-  long double m = std::ldexp(static_cast<long double>(x.significand), x.exponent - 63);
+  long double m =
+      std::ldexp(static_cast<long double>(x.significand), x.exponent - 63);
   return x.negative ? -m : m;
 }
 
@@ -279,7 +292,8 @@ TEST(FieldOutput, FixedPointWorkedExamples) {
       {0.1, 2, "0.10"},
       {-0.5, 2, "-0.50"},
       {0.004, 2, "0.00"},
-      {0.005, 2, "0.01"},  // 18 digits of the six-byte value: 5.00000000000000000e-3
+      {0.005, 2,
+       "0.01"},  // 18 digits of the six-byte value: 5.00000000000000000e-3
       {9.995, 2, "9.99"},  // stored as 9.99499999999534...
       {9.875, 2, "9.88"},
       {9.9951171875, 2, "10.00"},
@@ -290,7 +304,8 @@ TEST(FieldOutput, FixedPointWorkedExamples) {
       {9.99e35, 0, "998999999999426187000000000000000000"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Fixed(c.value, c.decimals), c.text) << c.value << " d=" << c.decimals;
+    EXPECT_EQ(Fixed(c.value, c.decimals), c.text)
+        << c.value << " d=" << c.decimals;
   }
   EXPECT_EQ(Fixed(std::ldexp(2.0 - std::ldexp(1.0, -39), 126), 0).size(), 26u);
 }
@@ -325,10 +340,13 @@ TEST(FieldOutput, FixedPointAgreesWithExactArithmetic) {
 TEST(FieldOutput, FixedPointHoldsItsLongestTextsAndRefusesMoreDecimals) {
   // The largest six-byte value below 10^36, negative, at the most decimals.
   SixByteReal largest = EncodeDouble(-9.99e35);
-  std::string text = std::string(FormatFixed(largest, kMaxFixedDecimals).view());
-  EXPECT_EQ(text, reference::FixedText(reference::FromSixBytes(largest.bytes.data()),
-                                       kMaxFixedDecimals));
-  EXPECT_EQ(text.size(), 1 + 36 + 1 + static_cast<std::size_t>(kMaxFixedDecimals));
+  std::string text =
+      std::string(FormatFixed(largest, kMaxFixedDecimals).view());
+  EXPECT_EQ(text,
+            reference::FixedText(reference::FromSixBytes(largest.bytes.data()),
+                                 kMaxFixedDecimals));
+  EXPECT_EQ(text.size(),
+            1 + 36 + 1 + static_cast<std::size_t>(kMaxFixedDecimals));
   EXPECT_EQ(Fixed(std::ldexp(1.0, -128), kMaxFixedDecimals),
             "0." + std::string(kMaxFixedDecimals, '0'));
   EXPECT_DEATH(FormatFixed(largest, kMaxFixedDecimals + 1), "");
@@ -357,7 +375,8 @@ TEST(ShortString, CutsToCapacityAndJoinsToAtMost255) {
   Assign(&name, "Rook");
   EXPECT_EQ(name.view(), "Rook");
 
-  EXPECT_EQ(Join("C:\\LISTS\\", "QZVALUE.CLR").view(), "C:\\LISTS\\QZVALUE.CLR");
+  EXPECT_EQ(Join("C:\\LISTS\\", "QZVALUE.CLR").view(),
+            "C:\\LISTS\\QZVALUE.CLR");
   std::string a(200, 'a'), b(100, 'b');
   ShortString<255> joined = Join(a, b);
   EXPECT_EQ(joined.length, 255);

@@ -67,7 +67,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 bool FileExists(const std::string& path) {
   std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+  return std::filesystem::exists(
+      std::filesystem::symlink_status(path, ignored));
 }
 
 #ifndef _WIN32
@@ -93,7 +94,8 @@ ChildResult RunInChild(void (*body)(void*), void* context) {
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 #endif  // !_WIN32

@@ -1,7 +1,6 @@
 #include "shared/value_settings.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,13 +43,14 @@ TEST(ValueSettings, DefaultRecordBytes) {
   EXPECT_EQ(Hex(&b[141]), "91 00 00 00 50 43");  // item 12: 100000
   EXPECT_EQ(Hex(&b[237]), "00 00 00 00 00 00");  // trailing block
 
-  const double expected[] = {1,     175,   175,  500,   10,    20,   60,
-                             0.25,  3,     100,  100000, 25000, 25000, 2000,
-                             25000, 1000,  5000, 100,   40000, 15000, 1000,
-                             3000,  6000,  10000, 30000, 50000};
+  const double expected[] = {1,     175,  175,   500,    10,    20,    60,
+                             0.25,  3,    100,   100000, 25000, 25000, 2000,
+                             25000, 1000, 5000,  100,    40000, 15000, 1000,
+                             3000,  6000, 10000, 30000,  50000};
   ValueSettings d = DefaultSettings();
   for (int item = 2; item <= 27; ++item) {
-    EXPECT_EQ(ToDouble(WeightOf(d, item)), expected[item - 2]) << "item " << item;
+    EXPECT_EQ(ToDouble(WeightOf(d, item)), expected[item - 2])
+        << "item " << item;
   }
 }
 
@@ -69,7 +69,8 @@ TEST(ValueSettings, RecordRoundTripsEveryByte) {
   // Directory bytes beyond the length, odd weights and the trailing block
   // all come back as they were.
   SettingsBytes raw;
-  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (std::size_t i = 0; i < raw.size(); ++i)
+    raw[i] = static_cast<std::uint8_t>(i * 37 + 11);
   raw[0] = 9;
   EXPECT_EQ(EncodeSettings(DecodeSettings(raw)), raw);
 
@@ -161,8 +162,8 @@ TEST(ValueSettings, SaveKeepsTheFilesIdentity) {
 TEST(ValueSettings, FailedSaveLeavesTheFileAsItWas) {
   struct Case {
     const char* what;
-    void (*prepare)();         // in the directory, before the save
-    rlim_t file_size_limit;    // RLIM_INFINITY: none
+    void (*prepare)();       // in the directory, before the save
+    rlim_t file_size_limit;  // RLIM_INFINITY: none
     const char* report;
   } cases[] = {
       {"a size limit below the record, file present",
@@ -173,9 +174,8 @@ TEST(ValueSettings, FailedSaveLeavesTheFileAsItWas) {
       {"the always-full device",
        [] { (void)symlink("/dev/full", "QZVALUE.DAT"); }, RLIM_INFINITY,
        "Runtime error 101 at 0001:0030.\r\n"},
-      {"a directory in the file's place",
-       [] { mkdir("QZVALUE.DAT", 0755); }, RLIM_INFINITY,
-       "Runtime error 005 at 0001:0020.\r\n"},
+      {"a directory in the file's place", [] { mkdir("QZVALUE.DAT", 0755); },
+       RLIM_INFINITY, "Runtime error 005 at 0001:0020.\r\n"},
       {"a lower-case directory in the file's place",
        [] { mkdir("qzvalue.dat", 0755); }, RLIM_INFINITY,
        "Runtime error 005 at 0001:0020.\r\n"},
@@ -200,8 +200,8 @@ TEST(ValueSettings, FailedSaveLeavesTheFileAsItWas) {
     // Only a regular file is read (the device reads without end).
     auto bytes = [&] {
       struct stat st;
-      bool regular = lstat((dir / "QZVALUE.DAT").c_str(), &st) == 0 &&
-                     S_ISREG(st.st_mode);
+      bool regular =
+          lstat((dir / "QZVALUE.DAT").c_str(), &st) == 0 && S_ISREG(st.st_mode);
       return regular ? ReadFile(dir / "QZVALUE.DAT") : std::string();
     };
     std::string names_before = listing();

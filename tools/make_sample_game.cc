@@ -68,17 +68,15 @@ bool ParseArguments(int argc, char** argv, Arguments* args) {
       } else {
         return false;
       }
-    } else if (!arg.empty() && arg[0] == '-') {
-      return false;
+    } else if (arg.starts_with('-') || positional == 2) {
+      return false;  // an unknown option, or a third operand
     } else if (positional == 0) {
       args->directory = std::string(arg);
       ++positional;
-    } else if (positional == 1) {
+    } else {
       if (!ParseNumber<std::uint64_t>(arg, 0, UINT64_MAX, &args->options.seed))
         return false;
       ++positional;
-    } else {
-      return false;
     }
   }
   return positional >= 1;

@@ -203,7 +203,8 @@ std::string LongName(Rng* rng, std::size_t length, std::string name) {
 
 // Mostly ordinary names; some of exactly 40 and 41 characters, some longer
 // than 41 (only 41 characters are ever used).
-std::string NameWithTail(Rng* rng, std::string usual, std::string start) {
+std::string NameWithTail(Rng* rng, std::string usual,
+                         const std::string& start) {
   int roll = Percent(rng);
   if (roll < 4) return LongName(rng, 40, start);
   if (roll < 7) return LongName(rng, 41, start);

@@ -30,7 +30,9 @@ bool SameIgnoringCase(std::string_view a, const char* b) {
   return true;
 }
 
-bool Append(HostPath* path, std::string_view text) {
+// Adds `text` to the end of the path, keeping it NUL-terminated; false,
+// the path unchanged, when it would not fit.
+bool ExtendPath(HostPath* path, std::string_view text) {
   if (path->length + text.size() + 1 > path->chars.size()) return false;
   std::memcpy(path->chars.data() + path->length, text.data(), text.size());
   path->length += text.size();
@@ -53,8 +55,8 @@ bool IsRegularFile(const char* path) {
 // current directory when 0) for an entry named `name` ignoring case, and
 // appends its real spelling. Among several matches the one that sorts first
 // byte-wise wins, so the choice does not depend on directory order.
-bool AppendMatch(HostPath* path, std::size_t dir_length,
-                 std::string_view name) {
+bool ExtendPathWithMatch(HostPath* path, std::size_t dir_length,
+                         std::string_view name) {
   char directory[sizeof(path->chars)];
   if (dir_length == 0) {
     std::strcpy(directory, ".");
@@ -74,7 +76,7 @@ bool AppendMatch(HostPath* path, std::size_t dir_length,
     }
   }
   closedir(dir);
-  return found && Append(path, best);
+  return found && ExtendPath(path, best);
 }
 
 // How the components of a name are treated.
@@ -105,7 +107,7 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
     rest.remove_prefix(2);
   }
   if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) absolute = true;
-  if (absolute && !Append(out, "/")) return kPathNotFound;
+  if (absolute && !ExtendPath(out, "/")) return kPathNotFound;
 
   while (!rest.empty()) {
     std::size_t cut = rest.find_first_of("\\/");
@@ -115,7 +117,7 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
     if (part.empty()) continue;
 
     std::size_t dir_length = out->length;
-    if (!Append(out, part)) return kPathNotFound;
+    if (!ExtendPath(out, part)) return kPathNotFound;
     bool last =
         is_last || rest.find_first_not_of("\\/") == std::string_view::npos;
     bool special = part == "." || part == "..";
@@ -125,18 +127,19 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
       if (last && last_part == LastPart::kAsWritten) {
         if (variant != nullptr) {
           *variant = *out;
-          if (!AppendMatch(variant, dir_length, part)) variant->length = 0;
+          if (!ExtendPathWithMatch(variant, dir_length, part))
+            variant->length = 0;
         }
-        if (!Append(out, part)) return kPathNotFound;
-      } else if (!AppendMatch(out, dir_length, part)) {
+        if (!ExtendPath(out, part)) return kPathNotFound;
+      } else if (!ExtendPathWithMatch(out, dir_length, part)) {
         if (!last) return kPathNotFound;
-        if (!Append(out, part))
+        if (!ExtendPath(out, part))
           return kPathNotFound;  // missing file: open says so
       }
     }
-    if (!last && !Append(out, "/")) return kPathNotFound;
+    if (!last && !ExtendPath(out, "/")) return kPathNotFound;
   }
-  if (out->length == 0 && !Append(out, ".")) return kPathNotFound;
+  if (out->length == 0 && !ExtendPath(out, ".")) return kPathNotFound;
   return 0;
 }
 

@@ -15,7 +15,14 @@
 namespace wealth::testing_support {
 namespace {
 
-constexpr int kDataSize = 126, kShipSize = 115, kCorpSize = 110, kBankSize = 6;
+constexpr std::size_t kDataSize = 126, kShipSize = 115, kCorpSize = 110,
+                      kBankSize = 6;
+
+// The byte `offset` of record `record` in a file of `size`-byte records.
+std::size_t At(int record, std::size_t size, int offset = 0) {
+  return static_cast<std::size_t>(record) * size +
+         static_cast<std::size_t>(offset);
+}
 
 // The default weights of items 2 ... 27.
 constexpr double kDefaultWeights[] = {
@@ -60,32 +67,29 @@ GameFixture::GameFixture()
 }
 
 void GameFixture::SetData(int record, int offset, std::int16_t value) {
-  Put16(&data, static_cast<std::size_t>(record * kDataSize + offset), value);
+  Put16(&data, At(record, kDataSize, offset), value);
 }
 
 void GameFixture::SetDataReal(int record, int offset, double value) {
-  PutBytes(&data, static_cast<std::size_t>(record * kDataSize + offset),
-           RealBytes(value));
+  PutBytes(&data, At(record, kDataSize, offset), RealBytes(value));
 }
 
 void GameFixture::SetShip(int player, int offset, std::int16_t value) {
-  Put16(&ship, static_cast<std::size_t>(player * kShipSize + offset), value);
+  Put16(&ship, At(player, kShipSize, offset), value);
 }
 
 void GameFixture::SetBank(int player, double value) {
-  PutBytes(&bank, static_cast<std::size_t>(player * kBankSize),
-           RealBytes(value));
+  PutBytes(&bank, At(player, kBankSize), RealBytes(value));
 }
 
 void GameFixture::SetCorpName(int c, std::string_view name) {
-  std::size_t at = static_cast<std::size_t>(c * kCorpSize);
+  std::size_t at = At(c, kCorpSize);
   corp[at] = static_cast<char>(name.size());
   corp.replace(at + 1, name.size(), name);
 }
 
 void GameFixture::SetWeight(int item, double value) {
-  PutBytes(&settings, static_cast<std::size_t>(81 + 6 * (item - 2)),
-           RealBytes(value));
+  PutBytes(&settings, At(item - 2, 6, 81), RealBytes(value));
 }
 
 void GameFixture::SetDirectory(std::string_view directory) {
@@ -94,7 +98,7 @@ void GameFixture::SetDirectory(std::string_view directory) {
 }
 
 void GameFixture::SetDataName(int record, std::string_view name) {
-  std::size_t at = static_cast<std::size_t>(record * kDataSize);
+  std::size_t at = At(record, kDataSize);
   data[at] = static_cast<char>(name.size());
   data.replace(at + 1, name.size(), name);
 }

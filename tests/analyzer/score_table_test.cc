@@ -1,12 +1,13 @@
 #include "analyzer/score_table.h"
 
-#include "shared/extended.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "shared/extended.h"
 
 namespace wealth {
 namespace {
@@ -51,8 +52,8 @@ TEST(ScoreTable, SortsByNumericValue) {
   struct Entry {
     int number;
     SixByteReal value;
-  } entries[] = {{2, half},      {3, junk_zero}, {4, Real(0)}, {5, junk_zero},
-                 {6, Real(-1)},  {7, Real(2)},   {8, Real(-2)}};
+  } entries[] = {{2, half},     {3, junk_zero}, {4, Real(0)}, {5, junk_zero},
+                 {6, Real(-1)}, {7, Real(2)},   {8, Real(-2)}};
   ScoreTable table;
   for (const Entry& e : entries) AddEntry(&table, e.number, "x", e.value);
   Sort(&table);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -206,7 +207,8 @@ TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
     for (auto& b : game.ship) b = static_cast<std::uint8_t>(rng());
     for (int p = 0; p <= kLastPlayer; ++p) {
       SixByteReal bank = RandomReal(rng, 0, 30);
-      std::memcpy(game.bank.data() + p * 6, bank.bytes.data(), 6);
+      std::memcpy(game.bank.data() + std::ptrdiff_t{p} * 6, bank.bytes.data(),
+                  6);
     }
     auto holdings = std::make_unique<Holdings>();
     const GameFiles& f = game.Loaded();

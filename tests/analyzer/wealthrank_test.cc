@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -279,7 +280,7 @@ TEST(Wealthrank, FailuresStopWithTheReportAfterTheLinesBefore) {
       {"QZDATA.DAT ends before colony 150",
        [](GameFixture* g) {
          g->AddPlayer(2, "A");
-         g->data.resize(1700 * 126);
+         g->data.resize(std::size_t{1700} * 126);
        },
        before_players + "Runtime error 100 at 0003:0060.\r\n", 100},
       {"QZDATA.DAT ends inside the deployments",
@@ -289,13 +290,13 @@ TEST(Wealthrank, FailuresStopWithTheReportAfterTheLinesBefore) {
        },
        before_players + "Runtime error 100 at 0003:0050.\r\n", 100},
       {"QZDATA.DAT ends inside the players",
-       [](GameFixture* g) { g->data.resize(100 * 126); },
+       [](GameFixture* g) { g->data.resize(std::size_t{100} * 126); },
        before_players + "Runtime error 100 at 0003:0010.\r\n", 100},
       {"SHIPFILE.DAT ends before player 3",
        [](GameFixture* g) {
          g->AddPlayer(2, "A");
          g->AddPlayer(3, "B");
-         g->ship.resize(3 * 115);
+         g->ship.resize(std::size_t{3} * 115);
        },
        before_players +
            "A                    0\r\nRuntime error 100 at 0003:0030.\r\n",
@@ -304,13 +305,13 @@ TEST(Wealthrank, FailuresStopWithTheReportAfterTheLinesBefore) {
        [](GameFixture* g) {
          g->AddPlayer(2, "A");
          g->AddPlayer(3, "B");
-         g->bank.resize(3 * 6);
+         g->bank.resize(std::size_t{3} * 6);
        },
        before_players +
            "A                    0\r\nRuntime error 100 at 0003:0040.\r\n",
        100},
       {"QZCORP.DAT ends before corporation 10",
-       [](GameFixture* g) { g->corp.resize(10 * 110); },
+       [](GameFixture* g) { g->corp.resize(std::size_t{10} * 110); },
        after_players + "Runtime error 100 at 0003:0020.\r\n", 100},
       {"a player's total beyond the six-byte range",
        [](GameFixture* g) {
@@ -347,7 +348,7 @@ TEST(Wealthrank, FailuresStopWithTheReportAfterTheLinesBefore) {
 
 TEST(Wealthrank, ValuingNobodyNeedsNoDeploymentOrColonyRecords) {
   GameFixture game;
-  game.data.resize(151 * 126);  // the player records only
+  game.data.resize(std::size_t{151} * 126);  // the player records only
   game.ship.clear();
   game.bank.clear();
   TempDir dir;
@@ -583,9 +584,9 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
   const std::string complete = CompleteConsole({Said("Vega", "0")}, {});
   struct Case {
     std::string what;
-    std::string directory;                    // the list directory stored
+    std::string directory;  // the list directory stored
     std::function<void(const std::string&)> prepare;  // the game directory
-    std::vector<int> closed;                  // standard streams closed
+    std::vector<int> closed;                          // standard streams closed
     rlim_t file_size_limit = RLIM_INFINITY;
     int status;
     std::string console;
@@ -594,36 +595,89 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
   auto nothing = [](const std::string&) {};
   const std::string banner = BannerLines();
   std::vector<Case> cases = {
-      {"standard output closed", "", nothing, {1}, RLIM_INFINITY, 101, "",
+      {"standard output closed",
+       "",
+       nothing,
+       {1},
+       RLIM_INFINITY,
+       101,
+       "",
        false},
-      {"standard input and output closed", "", nothing, {0, 1}, RLIM_INFINITY,
-       101, "", false},
-      {"every standard stream closed", "", nothing, {0, 1, 2}, RLIM_INFINITY,
-       101, "", false},
-      {"standard input and error closed", "", nothing, {0, 2}, RLIM_INFINITY,
-       0, complete, true},
-      {"a slash after a game file's name", "QZDATA.DAT/", nothing, {},
-       RLIM_INFINITY, 3, banner + "Runtime error 003 at 0002:0010.\r\n",
+      {"standard input and output closed",
+       "",
+       nothing,
+       {0, 1},
+       RLIM_INFINITY,
+       101,
+       "",
        false},
-      {"bytes above 127 naming no directory", "\xC7\xFF\\", nothing, {},
-       RLIM_INFINITY, 3, banner + "Runtime error 003 at 0002:0010.\r\n",
+      {"every standard stream closed",
+       "",
+       nothing,
+       {0, 1, 2},
+       RLIM_INFINITY,
+       101,
+       "",
        false},
-      {"a directory where the colour list should be", "",
-       [](const std::string& d) { mkdir((d + "/QZVALUE.CLR").c_str(), 0755); },
-       {}, RLIM_INFINITY, 5, banner + "Runtime error 005 at 0002:0010.\r\n",
-       false},
-      {"a lower-case directory where the plain list should be", "",
-       [](const std::string& d) { mkdir((d + "/qzvalue.bw").c_str(), 0755); },
-       {}, RLIM_INFINITY, 5, banner + "Runtime error 005 at 0002:0020.\r\n",
+      {"standard input and error closed",
+       "",
+       nothing,
+       {0, 2},
+       RLIM_INFINITY,
+       0,
+       complete,
        true},
-      {"a file-size limit below the colour list", "", nothing, {}, 200, 101,
-       complete + "Runtime error 101 at 0005:0010.\r\n", true},
+      {"a slash after a game file's name",
+       "QZDATA.DAT/",
+       nothing,
+       {},
+       RLIM_INFINITY,
+       3,
+       banner + "Runtime error 003 at 0002:0010.\r\n",
+       false},
+      {"bytes above 127 naming no directory",
+       "\xC7\xFF\\",
+       nothing,
+       {},
+       RLIM_INFINITY,
+       3,
+       banner + "Runtime error 003 at 0002:0010.\r\n",
+       false},
+      {"a directory where the colour list should be",
+       "",
+       [](const std::string& d) { mkdir((d + "/QZVALUE.CLR").c_str(), 0755); },
+       {},
+       RLIM_INFINITY,
+       5,
+       banner + "Runtime error 005 at 0002:0010.\r\n",
+       false},
+      {"a lower-case directory where the plain list should be",
+       "",
+       [](const std::string& d) { mkdir((d + "/qzvalue.bw").c_str(), 0755); },
+       {},
+       RLIM_INFINITY,
+       5,
+       banner + "Runtime error 005 at 0002:0020.\r\n",
+       true},
+      {"a file-size limit below the colour list",
+       "",
+       nothing,
+       {},
+       200,
+       101,
+       complete + "Runtime error 101 at 0005:0010.\r\n",
+       true},
   };
   for (const char* name : {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
                            "GALABANK.DAT", "QZVALUE.DAT"}) {
-    cases.push_back({std::string("NUL after ") + name, std::string(name) + '\0',
-                     nothing, {}, RLIM_INFINITY, 3,
-                     banner + "Runtime error 003 at 0002:0010.\r\n", false});
+    cases.push_back({std::string("NUL after ") + name,
+                     std::string(name) + '\0',
+                     nothing,
+                     {},
+                     RLIM_INFINITY,
+                     3,
+                     banner + "Runtime error 003 at 0002:0010.\r\n",
+                     false});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -650,8 +704,8 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
     EXPECT_EQ(run.output, c.console);
     EXPECT_TRUE(InputState(dir.path()) == before);
     struct stat st;
-    bool colour_list = lstat((dir / "QZVALUE.CLR").c_str(), &st) == 0 &&
-                       S_ISREG(st.st_mode);
+    bool colour_list =
+        lstat((dir / "QZVALUE.CLR").c_str(), &st) == 0 && S_ISREG(st.st_mode);
     EXPECT_EQ(colour_list, c.lists_created);
   }
 }

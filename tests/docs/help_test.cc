@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -54,10 +55,10 @@ ChildResult RunProgram(const std::string& program,
 // A game directory of zero-filled files at full size: a run finds nobody to
 // value and writes both lists into the directory.
 void WriteEmptyGame(const TempDir& dir) {
-  WriteFile(dir / "QZDATA.DAT", std::string(1701 * 126, '\0'));
-  WriteFile(dir / "SHIPFILE.DAT", std::string(151 * 115, '\0'));
-  WriteFile(dir / "QZCORP.DAT", std::string(51 * 110, '\0'));
-  WriteFile(dir / "GALABANK.DAT", std::string(151 * 6, '\0'));
+  WriteFile(dir / "QZDATA.DAT", std::string(std::size_t{1701} * 126, '\0'));
+  WriteFile(dir / "SHIPFILE.DAT", std::string(std::size_t{151} * 115, '\0'));
+  WriteFile(dir / "QZCORP.DAT", std::string(std::size_t{51} * 110, '\0'));
+  WriteFile(dir / "GALABANK.DAT", std::string(std::size_t{151} * 6, '\0'));
   WriteFile(dir / "QZVALUE.DAT", std::string(243, '\0'));
 }
 
@@ -171,6 +172,17 @@ struct TerminalTrace {
   std::string screen;
 };
 
+// Whether two terminal settings differ in a mode, the line discipline, a
+// control character or a speed (the members, not the padding between them).
+bool ModesDiffer(const termios& a, const termios& b) {
+  return a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag ||
+         a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag ||
+         a.c_line != b.c_line ||
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) != 0 ||
+         cfgetispeed(&a) != cfgetispeed(&b) ||
+         cfgetospeed(&a) != cfgetospeed(&b);
+}
+
 TerminalTrace WatchTerminal(const std::vector<std::string>& args,
                             ChildResult* result) {
   int master = -1, slave = -1;
@@ -196,8 +208,7 @@ TerminalTrace WatchTerminal(const std::vector<std::string>& args,
   if (typist > 0) waitpid(typist, nullptr, 0);
   termios after{};
   tcgetattr(slave, &after);
-  trace.modes_changed =
-      std::memcmp(&before, &after, sizeof before) != 0 || result->status == 255;
+  trace.modes_changed = ModesDiffer(before, after) || result->status == 255;
   pollfd ready{master, POLLIN, 0};
   char buffer[4096];
   while (poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN)) {

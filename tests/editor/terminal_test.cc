@@ -331,19 +331,54 @@ TEST(Terminal, HostileStateKeepsTheSettingsFile) {
     const char* report;  // on standard output, when it is open
     std::string file_after;
   } cases[] = {
-      {"odd directory bytes, saved at once", odd_file, false, {}, "0\r", 0, "",
+      {"odd directory bytes, saved at once",
+       odd_file,
+       false,
+       {},
+       "0\r",
+       0,
+       "",
        odd_file},
-      {"standard output closed", odd_file, false, {{1}}, "0\r", 0, "",
+      {"standard output closed",
+       odd_file,
+       false,
+       {{1}},
+       "0\r",
+       0,
+       "",
        odd_file},
-      {"input and output closed, short file", short_file, false, {{0, 1}},
-       "0\r", 100, "", short_file},
-      {"every stream closed, bad selection", odd_file, false, {{0, 1, 2}},
-       "5abc\r", 106, "", odd_file},
-      {"a file-size limit below the record", odd_file, false,
-       {{}, 100}, "0\r", 101, "Runtime error 101 at 0001:0030.\r\n",
+      {"input and output closed, short file",
+       short_file,
+       false,
+       {{0, 1}},
+       "0\r",
+       100,
+       "",
+       short_file},
+      {"every stream closed, bad selection",
+       odd_file,
+       false,
+       {{0, 1, 2}},
+       "5abc\r",
+       106,
+       "",
        odd_file},
-      {"a lower-case directory in the file's place", "", true, {}, "0\r", 5,
-       "Runtime error 005 at 0001:0020.\r\n", ""},
+      {"a file-size limit below the record",
+       odd_file,
+       false,
+       {{}, 100},
+       "0\r",
+       101,
+       "Runtime error 101 at 0001:0030.\r\n",
+       odd_file},
+      {"a lower-case directory in the file's place",
+       "",
+       true,
+       {},
+       "0\r",
+       5,
+       "Runtime error 005 at 0001:0020.\r\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -379,7 +414,6 @@ TEST(Terminal, EndingSignalsWaitWhileHeld) {
   EXPECT_EQ(result.status, 128 + SIGTERM);
   EXPECT_EQ(result.output, "held\n");
 }
-
 
 }  // namespace
 }  // namespace wealth

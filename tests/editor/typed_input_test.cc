@@ -123,23 +123,24 @@ TEST(ParseReal, RejectsMalformedTextAndValuesBeyondTheExtendedRange) {
 // Against independent oracles.
 
 // Exact midpoints between two neighbouring 64-bit significands, built in
-// the reference's exact integers: (2m + 1) * 2^j is halfway between m * 2^(j+1) and
-// (m + 1) * 2^(j+1). A tie goes to the even neighbour; a digit more above
+// the reference's exact integers: (2m + 1) * 2^j is halfway between m * 2^(j+1)
+// and (m + 1) * 2^(j+1). A tie goes to the even neighbour; a digit more above
 // or below it decides the direction.
 TEST(ParseReal, ExactMidpointsRoundToEvenAndNeighboursAwayFromThem) {
   std::mt19937_64 random(20261223);
   for (int trial = 0; trial < 3000; ++trial) {
     std::uint64_t m = random() | (std::uint64_t{1} << 63);
     int j = static_cast<int>(random() % 88) - 27;  // -27 ... 60
-    reference::Natural odd = reference::Plus(
-        reference::ShiftedLeft(reference::NaturalOf(m), 1),
-        reference::NaturalOf(1));
+    reference::Natural odd =
+        reference::Plus(reference::ShiftedLeft(reference::NaturalOf(m), 1),
+                        reference::NaturalOf(1));
     std::string digits;
     int fraction_digits = 0;
     if (j >= 0) {
       digits = reference::Decimal(reference::ShiftedLeft(odd, j));
     } else {
-      digits = reference::Decimal(reference::Times(odd, reference::Power(5, -j)));
+      digits =
+          reference::Decimal(reference::Times(odd, reference::Power(5, -j)));
       fraction_digits = -j;
     }
     auto text = [&](const std::string& d, int fraction) {
@@ -211,7 +212,6 @@ std::string RandomNumberText(std::mt19937_64& random, bool wide) {
   return s.substr(0, kRealRunLimit);
 }
 
-
 // The digits and the power of ten of a text made by RandomNumberText.
 void TakeApart(const std::string& text, bool* negative,
                reference::Natural* digits, int* exponent10) {
@@ -226,8 +226,9 @@ void TakeApart(const std::string& text, bool* negative,
       fraction = true;
       continue;
     }
-    *digits = reference::Plus(reference::Times(*digits, reference::NaturalOf(10)),
-                              reference::NaturalOf(static_cast<std::uint64_t>(text[i] - '0')));
+    *digits = reference::Plus(
+        reference::Times(*digits, reference::NaturalOf(10)),
+        reference::NaturalOf(static_cast<std::uint64_t>(text[i] - '0')));
     if (fraction) --*exponent10;
   }
   if (i < text.size()) *exponent10 += std::stoi(text.substr(i + 1));
@@ -241,7 +242,8 @@ TEST(ParseReal, AgreesWithExactDecimalRoundingOnRandomTexts) {
     reference::Natural digits;
     int exponent10;
     TakeApart(text, &negative, &digits, &exponent10);
-    reference::Number exact = reference::NearestOfDecimal(digits, exponent10, 64);
+    reference::Number exact =
+        reference::NearestOfDecimal(digits, exponent10, 64);
     Extended x;
     ASSERT_TRUE(ParseReal(text, &x)) << text;
     reference::Number parsed;
@@ -249,7 +251,8 @@ TEST(ParseReal, AgreesWithExactDecimalRoundingOnRandomTexts) {
       parsed = reference::Number{false, reference::NaturalOf(x.significand),
                                  x.exponent - 63};
     }
-    ASSERT_EQ(reference::Compare(parsed, exact), 0) << text << ": " << Describe(x);
+    ASSERT_EQ(reference::Compare(parsed, exact), 0)
+        << text << ": " << Describe(x);
     ASSERT_EQ(x.negative, negative && !IsZero(x)) << text;
   }
 }

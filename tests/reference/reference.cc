@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 namespace wealth::reference {
@@ -401,7 +402,7 @@ struct Valuation {
   bool too_large = false;
 
   Number Weight(int item) const {
-    return FromSixBytes(game.settings + 81 + 6 * (item - 2));
+    return FromSixBytes(game.settings + 81 + std::ptrdiff_t{6} * (item - 2));
   }
   // The term, in extended precision, then encoded.
   void Add(int item, const Number& x) {
@@ -417,7 +418,7 @@ struct Valuation {
   void Add(int item, int count) { Add(item, NumberOf(std::int64_t{count})); }
 
   const std::uint8_t* Data(int record) const {
-    return game.data + record * kData;
+    return game.data + std::ptrdiff_t{record} * kData;
   }
   int Int(int record, int offset) const {
     return Int16At(Data(record) + offset);
@@ -466,7 +467,7 @@ std::optional<SixBytes> PlayerTotal(const GameBytes& game, int p) {
   }
   v.Add(9, std::abs(v.Int(p, 116)));
   v.Add(10, v.Int(p, 118));
-  const std::uint8_t* ship = game.ship + p * kShip;
+  const std::uint8_t* ship = game.ship + std::ptrdiff_t{p} * kShip;
   for (auto [item, offset] : {std::pair{13, 87},
                               {16, 91},
                               {17, 93},
@@ -482,7 +483,7 @@ std::optional<SixBytes> PlayerTotal(const GameBytes& game, int p) {
                               {27, 85}}) {
     v.Add(item, Int16At(ship + offset));
   }
-  v.Add(2, FromSixBytes(game.bank + p * kBank));
+  v.Add(2, FromSixBytes(game.bank + std::ptrdiff_t{p} * kBank));
   v.OwnerScans(p);
   return v.Result();
 }

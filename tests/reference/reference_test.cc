@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace wealth::reference {
@@ -109,8 +110,8 @@ TEST(Reference, FixedTextWorkedExamples) {
 TEST(Reference, ValuationWorkedExample) {
   // Default weights: credits 1, alignment 0.25; 100 credits and alignment
   // -40 are worth 110.
-  std::vector<std::uint8_t> data(1701 * 126), ship(151 * 115), bank(151 * 6),
-      settings(243);
+  std::vector<std::uint8_t> data(std::size_t{1701} * 126),
+      ship(std::size_t{151} * 115), bank(std::size_t{151} * 6), settings(243);
   auto put = [](std::uint8_t* at, const SixBytes& b) {
     for (int i = 0; i < 6; ++i) at[i] = b[i];
   };

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -72,11 +73,12 @@ TEST(SampleGame, WritesFiveFilesAtFullSize) {
   };
   std::vector<std::uint8_t> settings(game.settings.begin(),
                                      game.settings.end());
-  for (const Expected& e : {Expected{"QZDATA.DAT", &game.data, 1701 * 126},
-                            Expected{"SHIPFILE.DAT", &game.ship, 151 * 115},
-                            Expected{"QZCORP.DAT", &game.corp, 51 * 110},
-                            Expected{"GALABANK.DAT", &game.bank, 151 * 6},
-                            Expected{"QZVALUE.DAT", &settings, 243}}) {
+  for (const Expected& e :
+       {Expected{"QZDATA.DAT", &game.data, std::size_t{1701} * 126},
+        Expected{"SHIPFILE.DAT", &game.ship, std::size_t{151} * 115},
+        Expected{"QZCORP.DAT", &game.corp, std::size_t{51} * 110},
+        Expected{"GALABANK.DAT", &game.bank, std::size_t{151} * 6},
+        Expected{"QZVALUE.DAT", &settings, 243}}) {
     std::string on_disk = ReadFile(dir / ("game/" + std::string(e.name)));
     EXPECT_EQ(on_disk.size(), e.size) << e.name;
     EXPECT_EQ(on_disk, std::string(e.bytes->begin(), e.bytes->end())) << e.name;
