@@ -82,8 +82,8 @@ void GameFixture::SetBank(int player, double value) {
   PutBytes(&bank, At(player, kBankSize), RealBytes(value));
 }
 
-void GameFixture::SetCorpName(int c, std::string_view name) {
-  std::size_t at = At(c, kCorpSize);
+void GameFixture::SetCorpName(int number, std::string_view name) {
+  std::size_t at = At(number, kCorpSize);
   corp[at] = static_cast<char>(name.size());
   corp.replace(at + 1, name.size(), name);
 }

@@ -31,7 +31,7 @@ struct GameFixture {
   void SetDataReal(int record, int offset, double value);
   void SetShip(int player, int offset, std::int16_t value);
   void SetBank(int player, double value);
-  void SetCorpName(int corp, std::string_view name);
+  void SetCorpName(int number, std::string_view name);
   void SetWeight(int item, double value);
   void SetDirectory(std::string_view directory);
 

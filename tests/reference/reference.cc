@@ -269,14 +269,14 @@ Number NearestOfDecimal(const Natural& digits, int exponent10, int bits) {
 // ---------------------------------------------------------------------------
 // Six-byte real
 
-Number FromSixBytes(const std::uint8_t* b) {
-  if (b[0] == 0) return {};
+Number FromSixBytes(const std::uint8_t* bytes) {
+  if (bytes[0] == 0) return {};
   std::uint64_t fraction =
-      std::uint64_t{b[5] & 0x7Fu} << 32 | std::uint64_t{b[4]} << 24 |
-      std::uint64_t{b[3]} << 16 | std::uint64_t{b[2]} << 8 | b[1];
-  return Number{(b[5] & 0x80) != 0,
+      std::uint64_t{bytes[5] & 0x7Fu} << 32 | std::uint64_t{bytes[4]} << 24 |
+      std::uint64_t{bytes[3]} << 16 | std::uint64_t{bytes[2]} << 8 | bytes[1];
+  return Number{(bytes[5] & 0x80) != 0,
                 NaturalOf((std::uint64_t{1} << 39) + fraction),
-                b[0] - 129 - 39};
+                bytes[0] - 129 - 39};
 }
 
 SixBytes SixBytesOf(int exponent_byte, std::uint64_t significand,
@@ -453,9 +453,9 @@ struct Valuation {
 
 }  // namespace
 
-std::optional<SixBytes> PlayerTotal(const GameBytes& game, int p) {
+std::optional<SixBytes> PlayerTotal(const GameBytes& game, int player) {
   Valuation v{game, {}};
-  v.Add(2, FromSixBytes(v.Data(p) + 120));
+  v.Add(2, FromSixBytes(v.Data(player) + 120));
   for (auto [item, offset] : {std::pair{3, 90},
                               {4, 94},
                               {5, 96},
@@ -463,11 +463,11 @@ std::optional<SixBytes> PlayerTotal(const GameBytes& game, int p) {
                               {7, 100},
                               {8, 102},
                               {11, 108}}) {
-    v.Add(item, v.Int(p, offset));
+    v.Add(item, v.Int(player, offset));
   }
-  v.Add(9, std::abs(v.Int(p, 116)));
-  v.Add(10, v.Int(p, 118));
-  const std::uint8_t* ship = game.ship + std::ptrdiff_t{p} * kShip;
+  v.Add(9, std::abs(v.Int(player, 116)));
+  v.Add(10, v.Int(player, 118));
+  const std::uint8_t* ship = game.ship + std::ptrdiff_t{player} * kShip;
   for (auto [item, offset] : {std::pair{13, 87},
                               {16, 91},
                               {17, 93},
@@ -483,8 +483,8 @@ std::optional<SixBytes> PlayerTotal(const GameBytes& game, int p) {
                               {27, 85}}) {
     v.Add(item, Int16At(ship + offset));
   }
-  v.Add(2, FromSixBytes(game.bank + std::ptrdiff_t{p} * kBank));
-  v.OwnerScans(p);
+  v.Add(2, FromSixBytes(game.bank + std::ptrdiff_t{player} * kBank));
+  v.OwnerScans(player);
   return v.Result();
 }
 
