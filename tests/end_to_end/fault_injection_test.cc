@@ -24,6 +24,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -159,6 +160,7 @@ constexpr int kNoTracer = 126;
     asan = options + (":" + asan);
   setenv("ASAN_OPTIONS", asan.c_str(), 1);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   execvp("strace", argv.data());
@@ -279,8 +281,9 @@ struct Snapshot {
 
 Snapshot Take(const std::string& dir, const std::vector<std::string>& names) {
   Snapshot s;
+  const std::string prefix = dir + "/";
   for (const std::string& name : names) {
-    std::string path = dir + "/" + name;
+    std::string path = prefix + name;
     s.bytes[name] = ReadFile(path);
     struct stat st;
     if (stat(path.c_str(), &st) == 0) s.mtimes[name] = st.st_mtim;
@@ -446,7 +449,9 @@ class AnalyzerFaults : public ::testing::Test {
     return I16(game_.data, p * 126 + 110) == 1 &&
            I16(game_.data, p * 126 + 92) > 0;
   }
-  bool Named(int c) const { return game_.corp[c * 110] != 0; }
+  bool Named(int c) const {
+    return game_.corp[static_cast<std::size_t>(c) * 110] != 0;
+  }
 
   // Where the run stops when `file` ends at record `held` (a failed read
   // ends it there): the first record the run asks for beyond it, in the
@@ -632,7 +637,6 @@ class EditorFaults : public ::testing::Test {
                       {"Enter New Value: ", "2.5\r"},
                       {"Enter Selection: ", "0\r"}});
   }
-
 
   TempDir dir_, scratch_;
   std::string original_, edited_, edited_defaults_;

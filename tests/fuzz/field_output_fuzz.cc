@@ -6,8 +6,8 @@
 // decimal digits with big integers, rounds them to 18 significant digits
 // (ties to even) and then half away from zero to the decimals, and builds
 // the fixed-point or exponent form; FormatFixed, the totals' own formatter
-// FormatTotal, and the width-padded WriteFixed, WriteText and WriteWhole
-// must give the same bytes.
+// FormatTotal, and the same texts as fields of the line buffer (text and
+// block forms) must give the same bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +20,8 @@
 
 #include "exact.h"
 #include "shared/field_output.h"
+#include "shared/line_buffer.h"
 #include "shared/stored_values.h"
-#include "shared/text_output.h"
 
 namespace wealth::fuzz {
 namespace {
@@ -119,9 +119,12 @@ std::string Padded(const std::string& text, int width) {
   return text.size() < w ? std::string(w - text.size(), ' ') + text : text;
 }
 
-std::string_view Taken(TextOut* out) {
-  std::string_view bytes(out->buffer.data(), out->used);
-  out->used = 0;
+// Room for the longest text of an input in a field of the widest width.
+using Line = LineBuffer<4096>;
+
+std::string_view Taken(Line* line) {
+  std::string_view bytes = line->view();
+  line->length = 0;
   return bytes;
 }
 
@@ -143,16 +146,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckSame(FormatFixed(value, decimals).view(), expected);
   if (decimals == 0) CheckSame(FormatTotal(value).view(), expected);
 
-  // Nothing reaches the file: the buffer holds every field written here.
-  static auto out = std::make_unique<TextOut>();
-  Attach(out.get(), platform::FileHandle{}, Step::kConsoleWrite, false);
-  WriteFixed(out.get(), value, width, decimals);
-  CheckSame(Taken(out.get()), Padded(expected, width));
-  WriteText(out.get(), text, width);
-  CheckSame(Taken(out.get()), Padded(std::string(text), width));
+  auto line = std::make_unique<Line>();
+  auto field = static_cast<std::size_t>(width);
+  NumberText fixed = FormatFixed(value, decimals);
+  AddField(line.get(), fixed.view(), field);
+  CheckSame(Taken(line.get()), Padded(expected, width));
+  AddField(line.get(), fixed.chars, fixed.length, field);
+  CheckSame(Taken(line.get()), Padded(expected, width));
+  AddField(line.get(), text, field);
+  CheckSame(Taken(line.get()), Padded(std::string(text), width));
   std::int64_t whole;
   std::memcpy(&whole, data, 8);
-  WriteWhole(out.get(), whole, width);
+  AddField(line.get(), FormatWhole(whole).view(), field);
   wealth::fuzz::Int128 w = whole;
   std::string digits;
   for (wealth::fuzz::Int128 a = w < 0 ? -w : w; digits.empty() || a != 0;
@@ -160,6 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     digits.insert(digits.begin(),
                   static_cast<char>('0' + static_cast<int>(a % 10)));
   }
-  CheckSame(Taken(out.get()), Padded((whole < 0 ? "-" : "") + digits, width));
+  CheckSame(Taken(line.get()), Padded((whole < 0 ? "-" : "") + digits, width));
   return 0;
 }

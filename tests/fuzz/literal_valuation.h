@@ -7,6 +7,7 @@
 #ifndef WEALTH_TESTS_FUZZ_LITERAL_VALUATION_H_
 #define WEALTH_TESTS_FUZZ_LITERAL_VALUATION_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -35,7 +36,9 @@ struct LiteralValuation {
     for (int i = 0; i < 6; ++i) v.bytes[i] = r[i];
     return v;
   }
-  const std::uint8_t* Data(int n) const { return game.data + n * 126; }
+  const std::uint8_t* Data(int n) const {
+    return game.data + std::ptrdiff_t{n} * 126;
+  }
 
   void AddTerm(int item, const Extended& x) {
     if (too_large) return;
@@ -68,14 +71,14 @@ struct LiteralValuation {
       AddCount(8, I16(c, 96));
       AddCount(4, I16(c, 108));
       AddCount(12, I16(c, 110) - 1);
-      AddCount(3, 10 * I16(c, 118));
+      AddCount(3, std::int64_t{10} * I16(c, 118));
       AddAmount(2, c + 120);
     }
   }
 
   void Player(int p) {
     const std::uint8_t* r = Data(p);
-    const std::uint8_t* s = game.ship + p * 115;
+    const std::uint8_t* s = game.ship + std::ptrdiff_t{p} * 115;
     AddAmount(2, r + 120);
     const int fields[][2] = {{3, 90},  {4, 94},  {5, 96},  {6, 98},
                              {7, 100}, {8, 102}, {11, 108}};
@@ -87,7 +90,7 @@ struct LiteralValuation {
                                   {23, 105}, {24, 107}, {25, 109}, {26, 111},
                                   {27, 85}};
     for (const auto& f : ship_fields) AddCount(f[0], I16(s, f[1]));
-    AddAmount(2, game.bank + p * 6);
+    AddAmount(2, game.bank + std::ptrdiff_t{p} * 6);
     OwnerScans(p);
   }
 

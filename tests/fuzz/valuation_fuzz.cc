@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using namespace wealth;
   using namespace wealth::fuzz;
-  constexpr std::size_t kWeightBytes = 6 * kWeightCount;
+  constexpr std::size_t kWeightBytes = std::size_t{6} * kWeightCount;
   if (size < kWeightBytes) return 0;
   static auto images = std::make_unique<Images>();
   static auto files = std::make_unique<GameFiles>();
@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ValueSettings settings = DefaultSettings();
   for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
     SixByteReal w;
-    std::memcpy(w.bytes.data(), data + 6 * (item - kFirstWeightItem), 6);
+    std::memcpy(w.bytes.data(),
+                data + std::ptrdiff_t{6} * (item - kFirstWeightItem), 6);
     SetWeight(&settings, item, w);
   }
   Subjects subjects;
