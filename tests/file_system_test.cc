@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "shared/failure_codes.h"
@@ -121,6 +122,18 @@ TEST(DosNames, WriteProtectedFileIsAccessDenied) {
     GTEST_SKIP() << "running as root without the right to become another user";
   }
   EXPECT_EQ(child.status, kAccessDenied);
+}
+
+// A 32-bit build without a 64-bit time_t cannot stat entries dated after
+// 2038 (EOVERFLOW), and would take such a directory for a missing one. The
+// date is set by the host's touch, which is not limited by this build's time_t.
+TEST(DosNames, DirectoryDatedAfter2038) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  mkdir("LATER", 0755);
+  ASSERT_EQ(std::system("touch -d @2208988800 LATER"), 0);  // 2040-01-01
+  FileHandle file;
+  EXPECT_EQ(OpenReadWrite("LATER\\GALABANK.DAT", &file), kFileNotFound);
 }
 
 TEST(DosNames, CreateReplacesFileThatDiffersInCase) {

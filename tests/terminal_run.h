@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "shared/value_settings.h"
+#include "test_support.h"
 
 namespace wealth {
 
@@ -85,7 +86,7 @@ class TerminalRun {
       rlimit limit{surroundings.file_size_limit, surroundings.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
       for (int fd : surroundings.closed) close(fd);
-      execl(WEALTHEDIT_PATH, "wealthedit", static_cast<char*>(nullptr));
+      testing_support::ExecProgram(WEALTHEDIT_PATH);
       _exit(123);
     }
   }
@@ -140,7 +141,8 @@ class TerminalRun {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  void Signal(int signal_number) { kill(pid_, signal_number); }
+  // Whether the signal could be sent.
+  bool Signal(int signal_number) { return kill(pid_, signal_number) == 0; }
 
   // Waits until the editor has stopped, or has gone on after a stop.
   bool WaitStopped() {

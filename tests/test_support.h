@@ -4,6 +4,7 @@
 #define WEALTH_TESTS_TEST_SUPPORT_H_
 
 #include <string>
+#include <vector>
 
 namespace wealth::testing_support {
 
@@ -40,6 +41,33 @@ class CurrentDirectory {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+
+// Programs of this build started from a test (the programs under test and
+// the sample generator) run on the build's target: a cross build's tests run
+// them through the target's emulator, the one CMake knows as
+// CMAKE_CROSSCOMPILING_EMULATOR, just as CTest runs the tests themselves.
+
+// Replaces this process with `program`, given `args` (a null-terminated
+// list, or none); returns only if that fails. Allocates nothing, so it is
+// safe in a child after fork.
+#ifndef _WIN32
+void ExecProgram(const char* program, const char* const* args = nullptr);
+#endif
+
+// Whether the programs of this build run under an emulator.
+bool UnderEmulator();
+
+// The words that run `program`: the emulator's, if any, then `program`; for
+// a tool such as a tracer that is given a command to run.
+std::vector<std::string> ProgramCommand(const char* program);
+
+// `program` as the start of a shell command, each word quoted.
+std::string ShellCommand(const char* program);
+
+// Without the line an emulator adds to the terminal when the program it runs
+// dies of a signal that dumps core; the line is the emulator's, not the
+// program's. Natively `screen` is returned as it is.
+std::string WithoutEmulatorReport(const std::string& screen);
 
 // Runs `body` in a child process whose standard output goes to a pipe.
 // Returns the child's exit status (or 128 + signal) and what it printed.

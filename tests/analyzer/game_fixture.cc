@@ -128,7 +128,7 @@ RunResult RunWealthrank(const std::string& dir) {
 #else
   ChildResult child = RunInChild([&dir] {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(WealthrankPath(), "wealthrank", static_cast<char*>(nullptr));
+    ExecProgram(WealthrankPath());
     _exit(127);
   });
 #endif

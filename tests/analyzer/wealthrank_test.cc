@@ -422,6 +422,14 @@ std::string FillPipe(int write_end) {
   return filler;
 }
 
+// write's number as /proc shows it for the child: i386's in a 32-bit x86
+// build, x86-64's otherwise (natively, and for an emulator on this machine).
+#if defined(__i386__)
+constexpr const char* kWriteCall = "4 ";
+#else
+constexpr const char* kWriteCall = "1 ";
+#endif
+
 // Whether the process is asleep in the write system call (Linux /proc).
 bool AsleepInWrite(pid_t pid) {
   std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
@@ -430,7 +438,7 @@ bool AsleepInWrite(pid_t pid) {
     return false;
   }
   std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
-  return call.empty() || call.rfind("1 ", 0) == 0;  // 1: write on x86-64
+  return call.empty() || call.rfind(kWriteCall, 0) == 0;
 }
 
 // A signal while the console's gathered lines are being written: the lines
@@ -458,7 +466,7 @@ TEST(Wealthrank, SignalsEndTheRunAfterWritingGatheredLines) {
       close(fds[0]);
       close(fds[1]);
       if (chdir(dir.path().c_str()) == 0) {
-        execl(WealthrankPath(), "wealthrank", static_cast<char*>(nullptr));
+        ExecProgram(WealthrankPath());
       }
       _exit(127);
     }
@@ -529,7 +537,7 @@ TEST(Wealthrank, RunStuckOnABlockingListLeavesItsLogComplete) {
       int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, STDOUT_FILENO);
       if (chdir(dir.path().c_str()) == 0) {
-        execl(WealthrankPath(), "wealthrank", static_cast<char*>(nullptr));
+        ExecProgram(WealthrankPath());
       }
       _exit(127);
     }
@@ -696,7 +704,7 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
       rlimit limit{c.file_size_limit, c.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
       for (int fd : c.closed) close(fd);
-      execl(WealthrankPath(), "wealthrank", static_cast<char*>(nullptr));
+      ExecProgram(WealthrankPath());
       _exit(127);
     });
 

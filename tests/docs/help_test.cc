@@ -43,11 +43,10 @@ ChildResult RunProgram(const std::string& program,
       ioctl(terminal, TIOCSCTTY, 0);
       dup2(terminal, STDIN_FILENO);
     }
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    std::vector<const char*> rest;
+    for (const std::string& arg : args) rest.push_back(arg.c_str());
+    rest.push_back(nullptr);
+    testing_support::ExecProgram(program.c_str(), rest.data());
     _exit(127);
   });
 }
@@ -282,6 +281,11 @@ std::vector<std::string> ForbiddenCalls(const std::string& program,
 
 TEST(HelpAndVersion, OpenNoFile) {
   if (std::strlen(STRACE_PATH) == 0) GTEST_SKIP() << "strace was not found";
+  // Under an emulator (a cross build's tests) strace would see the
+  // emulator's own start-up, which opens the program's file and more.
+  if (testing_support::UnderEmulator()) {
+    GTEST_SKIP() << "strace sees the emulator's calls too";
+  }
   for (const char* program : {WEALTHRANK_PATH, WEALTHEDIT_PATH}) {
     for (const char* option : {"--help", "--version"}) {
       std::vector<std::string> calls = ForbiddenCalls(program, {option});

@@ -33,6 +33,8 @@ using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::RunInChild;
 using testing_support::TempDir;
+using testing_support::UnderEmulator;
+using testing_support::WithoutEmulatorReport;
 using testing_support::WriteFile;
 
 bool EndsWith(const std::string& s, const std::string& end) {
@@ -141,7 +143,7 @@ TEST(Terminal, SignalsFromOutsideRestoreTheModes) {
     ASSERT_FALSE(run.Modes().c_lflag & ICANON);
     run.Signal(c.signal_number);
     EXPECT_EQ(run.Wait(), c.status) << strsignal(c.signal_number);
-    EXPECT_TRUE(EndsWith(run.screen(), c.screen_end))
+    EXPECT_TRUE(EndsWith(WithoutEmulatorReport(run.screen()), c.screen_end))
         << strsignal(c.signal_number);
     EXPECT_TRUE(run.ModesRestored()) << strsignal(c.signal_number);
     EXPECT_FALSE(FileExists(game / "QZVALUE.DAT"));
@@ -161,10 +163,16 @@ TEST(Terminal, EveryEndingSignalRestoresTheModesAndDiesOfIt) {
     TerminalRun run(game.path());
     ASSERT_TRUE(run.WaitFor("Enter Selection: "));
     ASSERT_FALSE(run.Modes().c_lflag & ICANON);
-    run.Signal(signal_number);
+    if (!run.Signal(signal_number)) {
+      // qemu-user keeps the highest real-time signals for itself: a program
+      // it runs can neither send nor receive them. Natively all are sent.
+      EXPECT_TRUE(UnderEmulator()) << strsignal(signal_number);
+      continue;
+    }
     EXPECT_EQ(run.Wait(), 128 + signal_number) << strsignal(signal_number);
     EXPECT_TRUE(run.ModesRestored()) << strsignal(signal_number);
-    EXPECT_TRUE(EndsWith(run.screen(), "Enter Selection: "))
+    EXPECT_TRUE(
+        EndsWith(WithoutEmulatorReport(run.screen()), "Enter Selection: "))
         << strsignal(signal_number);
     EXPECT_FALSE(FileExists(game / "QZVALUE.DAT"));
   }
@@ -288,7 +296,7 @@ TEST(Terminal, WithoutATerminalSaysSoAndTouchesNoFile) {
       dup2(out, STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
       if (chdir(game.path().c_str()) != 0) _exit(122);
-      execl(WEALTHEDIT_PATH, "wealthedit", static_cast<char*>(nullptr));
+      testing_support::ExecProgram(WEALTHEDIT_PATH);
       _exit(123);
     }
     int status = 0;

@@ -152,7 +152,9 @@ constexpr int kNoTracer = 126;
 
 [[noreturn]] void ExecTraced(std::vector<std::string> args,
                              const char* program) {
-  args.push_back(program);
+  for (std::string& word : testing_support::ProgramCommand(program)) {
+    args.push_back(std::move(word));
+  }
   // A sanitizer build's leak check cannot run under a tracer and would end
   // every run with status 1.
   std::string asan = "detect_leaks=0";

@@ -20,6 +20,7 @@ namespace wealth::sample {
 namespace {
 
 using testing_support::ReadFile;
+using testing_support::ShellCommand;
 using testing_support::TempDir;
 
 struct Entry {
@@ -138,8 +139,8 @@ TEST_P(GeneratedGame, ConsoleAndPlainListMatchTheLiteralValuation) {
   std::string error;
   ASSERT_TRUE(WriteSampleGame(game, dir.path(), &error)) << error;
 
-  std::string command =
-      "cd '" + dir.path() + "' && '" WEALTHRANK "' > console.txt";
+  std::string command = "cd '" + dir.path() + "' && " +
+                        ShellCommand(WEALTHRANK) + " > console.txt";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir / "console.txt");

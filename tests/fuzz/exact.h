@@ -13,8 +13,6 @@
 
 namespace wealth::fuzz {
 
-__extension__ typedef __int128 Int128;
-
 struct Big {
   std::vector<std::uint32_t> limbs;  // no trailing zero limbs; empty is 0
 

@@ -158,10 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::int64_t whole;
   std::memcpy(&whole, data, 8);
   AddField(line.get(), FormatWhole(whole).view(), field);
-  wealth::fuzz::Int128 w = whole;
+  // The magnitude in 64 unsigned bits, exact for the most negative too.
+  std::uint64_t a = static_cast<std::uint64_t>(whole);
+  if (whole < 0) a = 0 - a;
   std::string digits;
-  for (wealth::fuzz::Int128 a = w < 0 ? -w : w; digits.empty() || a != 0;
-       a /= 10) {
+  for (; digits.empty() || a != 0; a /= 10) {
     digits.insert(digits.begin(),
                   static_cast<char>('0' + static_cast<int>(a % 10)));
   }

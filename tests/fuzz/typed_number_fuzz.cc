@@ -43,18 +43,20 @@ void CheckWhole(std::string_view text) {
     ++i;
   }
   bool valid = i < text.size();
-  Int128 magnitude = 0;
+  // Digits stop counting from 2^40 on, so 64 bits hold every value exactly.
+  std::int64_t magnitude = 0;
   for (; i < text.size(); ++i) {
     int d = base == 16 ? HexValue(text[i])
                        : (IsDigit(text[i]) ? text[i] - '0' : -1);
     if (d < 0) {
       valid = false;
-    } else if (magnitude < (Int128{1} << 40)) {
+    } else if (magnitude < (std::int64_t{1} << 40)) {
       magnitude = magnitude * base + d;
     }
   }
-  Int128 value = negative ? -magnitude : magnitude;
-  valid = valid && value >= -(Int128{1} << 31) && value < (Int128{1} << 31);
+  std::int64_t value = negative ? -magnitude : magnitude;
+  valid = valid && value >= -(std::int64_t{1} << 31) &&
+          value < (std::int64_t{1} << 31);
   std::int32_t out = 12345;
   bool ok = ParseWhole(text, &out);
   Check(ok == valid);

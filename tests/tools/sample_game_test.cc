@@ -16,6 +16,7 @@ namespace wealth::sample {
 namespace {
 
 using testing_support::ReadFile;
+using testing_support::ShellCommand;
 using testing_support::TempDir;
 
 // Independent little readers over the file bytes (not the analyzer's).
@@ -203,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, SampleGameContent,
 
 int RunGenerator(const std::string& arguments) {
   int status = std::system(
-      (std::string(MAKE_SAMPLE_GAME) + " " + arguments + " 2>/dev/null")
+      (ShellCommand(MAKE_SAMPLE_GAME) + " " + arguments + " 2>/dev/null")
           .c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
