@@ -44,6 +44,7 @@ ChildResult RunProgram(const std::string& program,
       dup2(terminal, STDIN_FILENO);
     }
     std::vector<const char*> rest;
+    rest.reserve(args.size() + 1);
     for (const std::string& arg : args) rest.push_back(arg.c_str());
     rest.push_back(nullptr);
     testing_support::ExecProgram(program.c_str(), rest.data());
