@@ -48,7 +48,7 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Depends is whatever the programs link dynamically (wealthrank is static).
+  # Depends is whatever the programs link dynamically (both are static).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Directories are 0755 and files 0644 or 0755, whatever the umask of the
   # machine that builds the package.
