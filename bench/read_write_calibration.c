@@ -31,12 +31,12 @@ static int Amount(const char* text, size_t* size) {
   return *text != '\0' && *end == '\0' && value <= sizeof(buffer);
 }
 
-static int Read(const int* fds, int count, const char* spec) {
+static int Read(const int* fds, int count, const char* entry) {
   int input;
   long long offset;
   unsigned long long length;
   char tail;
-  if (sscanf(spec, "%d:%lld:%llu%c", &input, &offset, &length, &tail) != 3 ||
+  if (sscanf(entry, "%d:%lld:%llu%c", &input, &offset, &length, &tail) != 3 ||
       input < 0 || input >= count || length > sizeof(buffer)) {
     return 0;
   }

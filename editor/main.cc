@@ -9,9 +9,8 @@
 
 #include "editor/console.h"
 #include "editor/settings_editor.h"
-#include "shared/failure.h"
+#include "shared/command_line.h"
 #include "shared/platform/console.h"
-#include "shared/platform/file_system.h"
 
 #ifndef WEALTH_VERSION
 #error "WEALTH_VERSION is set by the build, from wealthrank's version"
@@ -41,29 +40,6 @@ constexpr std::string_view kVersionText =
     "\r\n"
     "Edits the weights and the list directory in QZVALUE.DAT.\r\n";
 
-enum class Request { kRun, kHelp, kVersion };
-
-// The first --help or --version before a "--" decides.
-Request RequestOf(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--") break;
-    if (arg == "--help") return Request::kHelp;
-    if (arg == "--version") return Request::kVersion;
-  }
-  return Request::kRun;
-}
-
-// A standard output that cannot take the text (closed, full) fails as any
-// console write does.
-int Answer(std::string_view text) {
-  if (!wealth::platform::WriteAll(wealth::platform::StandardOutput(),
-                                  text.data(), text.size())) {
-    wealth::Fail(wealth::kWriteFailure, wealth::Step::kConsoleWrite);
-  }
-  return 0;
-}
-
 int RunEditor() {
   // Without a terminal there is nobody to edit with: say so and touch no
   // file.
@@ -83,12 +59,12 @@ int RunEditor() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  switch (RequestOf(argc, argv)) {
-    case Request::kHelp:
-      return Answer(kHelp);
-    case Request::kVersion:
-      return Answer(kVersionText);
-    case Request::kRun:
+  switch (wealth::RequestOf(argc, argv)) {
+    case wealth::Request::kHelp:
+      return wealth::Answer(kHelp);
+    case wealth::Request::kVersion:
+      return wealth::Answer(kVersionText);
+    case wealth::Request::kRun:
       break;
   }
   return RunEditor();
