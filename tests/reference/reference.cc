@@ -385,6 +385,37 @@ std::string FixedText(const Number& x, int decimals) {
 }
 
 // ---------------------------------------------------------------------------
+// Ranked lines
+
+std::string RightAligned(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text
+                             : text;
+}
+
+std::string TotalField(const Number& total) {
+  return RightAligned(FixedText(total, 0), 20);
+}
+
+std::string PlainRow(int number, const std::string& name, const Number& total) {
+  return RightAligned(std::to_string(number), 3) + RightAligned(name, 40) +
+         TotalField(total) + "\r\n";
+}
+
+// The name's field is 50 bytes wide with its space and the green sequence
+// in it, so that on a terminal it takes the 40 columns of the plain list.
+std::string ColourRow(int number, const std::string& name,
+                      const Number& total) {
+  const std::string esc = "\x1b";
+  return esc + "[1;33;40m" + RightAligned(std::to_string(number), 3) +
+         RightAligned(" " + esc + "[0;32;40m" + name, 50) + esc + "[1;36;40m" +
+         TotalField(total) + "\r\n";
+}
+
+std::string SubjectLine(const std::string& name, const Number& total) {
+  return name + " " + TotalField(total) + "\r\n";
+}
+
+// ---------------------------------------------------------------------------
 // Valuation
 
 int Int16At(const std::uint8_t* at) {

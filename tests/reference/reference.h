@@ -95,6 +95,22 @@ std::optional<SixBytes> ExactSixBytes(double d);
 std::string FixedText(const Number& x, int decimals);
 
 // ---------------------------------------------------------------------------
+// The lines that show a ranked subject, each ended with CR LF: a row of the
+// plain list, a row of the colour list (ANSI renditions: the number yellow,
+// the name green, the total cyan) and the console's line.
+
+// `text` right-aligned in `width`: spaces in front when shorter, whole
+// otherwise; every byte counts, escape sequences included.
+std::string RightAligned(const std::string& text, std::size_t width);
+
+// A total as every line prints it: no decimals, 20 columns.
+std::string TotalField(const Number& total);
+
+std::string PlainRow(int number, const std::string& name, const Number& total);
+std::string ColourRow(int number, const std::string& name, const Number& total);
+std::string SubjectLine(const std::string& name, const Number& total);
+
+// ---------------------------------------------------------------------------
 // The valuation, literally: every term formed in extended precision (the
 // product rounded to 64 bits, then the sum) and encoded after every term,
 // every deployment and colony record scanned for every subject.

@@ -107,6 +107,34 @@ TEST(Reference, FixedTextWorkedExamples) {
   EXPECT_EQ(FixedText(Of(-1e37), 0), "-9.99999999999999954E+0036");
 }
 
+TEST(Reference, RankedLinesWorkedExamples) {
+  const std::string sp36(36, ' '), sp17(17, ' ');
+  // Player 7, Rook, 765.4: the plain row is 63 characters.
+  Number rook = FromSixBytes(*ToSixBytes(Of(765.4)));
+  EXPECT_EQ(PlainRow(7, "Rook", rook),
+            "  7" + sp36 + "Rook" + sp17 + "765\r\n");
+  EXPECT_EQ(ColourRow(7, "Rook", rook), "\x1b[1;33;40m  7" + sp36.substr(1) +
+                                            " \x1b[0;32;40mRook\x1b[1;36;40m" +
+                                            sp17 + "765\r\n");
+  EXPECT_EQ(SubjectLine("Rook", rook), "Rook " + sp17 + "765\r\n");
+  // A 41-character name overflows both name fields; a three-digit number
+  // fills its field; -2.5 rounds away from zero.
+  const std::string name41 = std::string(40, 'N') + "!";
+  EXPECT_EQ(PlainRow(150, name41, Of(-2.5)),
+            "150" + name41 + std::string(18, ' ') + "-3\r\n");
+  EXPECT_EQ(ColourRow(150, name41, Of(-2.5)),
+            "\x1b[1;33;40m150 \x1b[0;32;40m" + name41 + "\x1b[1;36;40m" +
+                std::string(18, ' ') + "-3\r\n");
+  // A 40-character name fills the plain field and overflows the colour one
+  // by a byte; zero is the digit alone.
+  const std::string name40(40, 'M');
+  EXPECT_EQ(PlainRow(42, name40, Of(0.0)),
+            " 42" + name40 + std::string(19, ' ') + "0\r\n");
+  EXPECT_EQ(ColourRow(42, name40, Of(0.0)), "\x1b[1;33;40m 42 \x1b[0;32;40m" +
+                                                name40 + "\x1b[1;36;40m" +
+                                                std::string(19, ' ') + "0\r\n");
+}
+
 TEST(Reference, ValuationWorkedExample) {
   // Default weights: credits 1, alignment 0.25; 100 credits and alignment
   // -40 are worth 110.
