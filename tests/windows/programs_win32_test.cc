@@ -1,6 +1,7 @@
 // The programs end to end on Windows where no console is needed. The run's
-// console and list bytes on generated games are checked by the analyzer's
-// tests, which run here too; these are the parts that are Windows' own.
+// console and list bytes are checked by the analyzer's tests and, on
+// generated games, by the end-to-end tests, which run here too; these are
+// the parts that are Windows' own.
 
 #include <gtest/gtest.h>
 
