@@ -10,7 +10,7 @@
 #include "shared/field_output.h"
 #include "shared/line_buffer.h"
 #include "shared/platform/file_system.h"
-#include "shared/platform/interrupt.h"
+#include "shared/platform/signals.h"
 #include "shared/stored_values.h"
 #include "shared/text_output.h"
 #include "shared/value_settings.h"
@@ -66,12 +66,20 @@ bool OpenInputs(AnalyzerRun* run) {
   return game && settings;
 }
 
-void CreateList(std::string_view directory, std::string_view name,
-                Step create_step, Step write_step, TextOut* out) {
+// Creates a list. A list is never one of the run's inputs, whatever link
+// leads there, and never anything but a regular file: such a list is
+// refused with code 5, and nothing is cut.
+void CreateList(const AnalyzerRun& run, std::string_view directory,
+                std::string_view name, Step create_step, Step write_step,
+                TextOut* out) {
   // The directory is a plain prefix: "C:\LISTS" gives "C:\LISTSQZVALUE.CLR".
   ShortString<255> path = Join(directory, name);
+  const platform::FileHandle inputs[] = {run.files.data, run.files.ship,
+                                         run.files.corp, run.files.bank,
+                                         run.settings_file};
   platform::FileHandle file;
-  if (int code = platform::CreateTruncate(path.view(), &file)) {
+  if (int code = platform::CreateOutput(path.view(), inputs, std::size(inputs),
+                                        &file)) {
     Fail(code, create_step);
   }
   Attach(out, file, write_step, false);
@@ -134,7 +142,8 @@ int RunAnalyzer() {
   static constinit AnalyzerRun run;
   // Before anything is opened: no game file may become standard output.
   if (!platform::PrepareFiles()) Fail(kTooManyOpenFiles, Step::kConsoleWrite);
-  platform::EndOnInterrupt(&FlushStandardOutputQuietly);
+  // A signal ends the run at once, after what the console has gathered.
+  platform::EndOnSignals([](bool) { SayGatheredLines(); });
   SayBanner();
   ShowProgress();
   if (!OpenInputs(&run)) {
@@ -145,10 +154,10 @@ int RunAnalyzer() {
     return 0;
   }
   ValueSettings settings = ReadSettings(run.settings_file);
-  CreateList(settings.scoreDirectory.view(), kColourListName,
+  CreateList(run, settings.scoreDirectory.view(), kColourListName,
              Step::kColourListCreate, Step::kColourListWrite,
              &run.lists.colour);
-  CreateList(settings.scoreDirectory.view(), kPlainListName,
+  CreateList(run, settings.scoreDirectory.view(), kPlainListName,
              Step::kPlainListCreate, Step::kPlainListWrite, &run.lists.plain);
   LoadGameRecords(&run.files, &run.read_buffer);
   IndexHoldings(run.files, &run.holdings);

@@ -28,16 +28,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shared/game_layout.h"
 #include "shared/platform/file_system.h"
 #include "shared/stored_values.h"
 #include "shared/value_settings.h"
 
 namespace wealth {
-
-inline constexpr std::string_view kDataFileName = "QZDATA.DAT";
-inline constexpr std::string_view kShipFileName = "SHIPFILE.DAT";
-inline constexpr std::string_view kCorpFileName = "QZCORP.DAT";
-inline constexpr std::string_view kBankFileName = "GALABANK.DAT";
 
 inline constexpr std::size_t kDataRecordSize = 126;
 inline constexpr std::size_t kShipRecordSize = 115;

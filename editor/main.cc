@@ -11,6 +11,7 @@
 #include "editor/settings_editor.h"
 #include "shared/command_line.h"
 #include "shared/platform/console.h"
+#include "shared/platform/signals.h"
 
 #ifndef WEALTH_VERSION
 #error "WEALTH_VERSION is set by the build, from wealthrank's version"
@@ -41,6 +42,11 @@ constexpr std::string_view kVersionText =
     "Edits the weights and the list directory in QZVALUE.DAT.\r\n";
 
 int RunEditor() {
+  // A signal from outside ends the editor at once, unsaved; an interrupt
+  // is echoed as Ctrl-C at the keyboard is.
+  wealth::platform::EndOnSignals([](bool interrupt) {
+    if (interrupt) wealth::platform::WriteTerminal("^C\r\n", 4);
+  });
   // Without a terminal there is nobody to edit with: say so and touch no
   // file.
   if (!wealth::platform::OpenTerminal()) {

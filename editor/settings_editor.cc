@@ -12,6 +12,7 @@
 #include "shared/line_buffer.h"
 #include "shared/platform/console.h"
 #include "shared/platform/file_system.h"
+#include "shared/platform/signals.h"
 #include "shared/stored_values.h"
 
 namespace wealth {

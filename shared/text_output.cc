@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "shared/failure.h"
-#include "shared/platform/interrupt.h"
 
 namespace wealth {
 namespace {
@@ -13,22 +12,16 @@ constexpr std::string_view kLineEnd = "\r\n";
 TextOut g_standard_output;
 bool g_standard_output_ready = false;
 
-// An interrupt writes what the console has gathered before the program
-// ends; while the console's buffer is being written it is held off, so that
-// the lines in it are neither lost nor written twice.
-platform::InterruptHold HoldIfConsole(const TextOut* out) {
-  return out == &g_standard_output ? platform::HoldInterrupts()
-                                   : platform::InterruptHold{};
-}
-
+// The buffer is taken before it is written, so that a signal's last words
+// (FlushStandardOutputQuietly) never write the same lines a second time.
 void WriteBuffer(TextOut* out) {
   if (out->used == 0) return;
-  platform::InterruptHold hold = HoldIfConsole(out);
   std::size_t n = out->used;
   out->used = 0;
-  bool written = platform::WriteAll(out->file, out->buffer.data(), n);
-  platform::ReleaseInterrupts(hold);
-  if (!written) Fail(kWriteFailure, out->write_step);
+  if (!platform::WriteAll(out->file, out->buffer.data(), n)) {
+    Fail(kWriteFailure, out->write_step);
+  }
+  out->written += n;
 }
 
 }  // namespace
@@ -39,6 +32,7 @@ void Attach(TextOut* out, platform::FileHandle file, Step write_step,
   out->write_step = write_step;
   out->line_mode = line_mode;
   out->used = 0;
+  out->written = 0;
 }
 
 void Write(TextOut* out, std::string_view bytes) {
@@ -66,7 +60,10 @@ void Flush(TextOut* out) { WriteBuffer(out); }
 
 void CloseText(TextOut* out, Step close_step) {
   WriteBuffer(out);
-  if (!platform::Close(&out->file)) Fail(kWriteFailure, close_step);
+  if (!platform::SetSize(out->file, out->written) ||
+      !platform::Close(&out->file)) {
+    Fail(kWriteFailure, close_step);
+  }
 }
 
 TextOut* StandardOutputText() {
@@ -82,12 +79,18 @@ TextOut* StandardOutputText() {
 
 void FlushStandardOutputQuietly() {
   if (!g_standard_output_ready || g_standard_output.used == 0) return;
-  platform::InterruptHold hold = HoldIfConsole(&g_standard_output);
   std::size_t n = g_standard_output.used;
   g_standard_output.used = 0;
   (void)platform::WriteAll(g_standard_output.file,
                            g_standard_output.buffer.data(), n);
-  platform::ReleaseInterrupts(hold);
+}
+
+void SayGatheredLines() {
+  if (!g_standard_output_ready || g_standard_output.used == 0) return;
+  std::size_t n = g_standard_output.used;
+  g_standard_output.used = 0;
+  (void)platform::WriteWithoutWaiting(g_standard_output.file,
+                                      g_standard_output.buffer.data(), n);
 }
 
 }  // namespace wealth

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "shared/failure_codes.h"
@@ -31,7 +32,8 @@ struct TextOut {
   platform::FileHandle file;
   Step write_step = Step::kConsoleWrite;
   bool line_mode = false;
-  std::size_t used = 0;
+  std::size_t used = 0;       // gathered, not yet written
+  std::uint64_t written = 0;  // written to the file since Attach
   std::array<char, kTextBufferSize> buffer;
 };
 
@@ -45,8 +47,10 @@ void WriteLineEnd(TextOut* out);
 void WriteLine(TextOut* out, std::string_view bytes);
 void Flush(TextOut* out);
 
-// Flushes, then closes the file; a failed close stops with code 101 at
-// `close_step`. (Write errors stop at the stream's own step.)
+// Flushes, cuts the file to the bytes written since Attach and closes it; a
+// failed cut or close stops with code 101 at `close_step`. (Write errors stop
+// at the stream's own step.) The cut makes the file end where its text ends
+// even when another run wrote a longer text into it meanwhile.
 void CloseText(TextOut* out, Step close_step);
 
 // The program's standard output, in line mode when it is a terminal. Its
@@ -54,9 +58,13 @@ void CloseText(TextOut* out, Step close_step);
 TextOut* StandardOutputText();
 
 // Writes what standard output has gathered, ignoring errors; used on the way
-// out (the failure report, an interrupt). Safe to call from a signal
-// handler: it only calls write().
+// out by the failure report.
 void FlushStandardOutputQuietly();
+
+// The same as a signal's last words: safe in a signal handler, and writes
+// only as much as standard output takes without waiting, so that a reader
+// who reads nothing cannot keep the program from ending.
+void SayGatheredLines();
 
 }  // namespace wealth
 

@@ -1,6 +1,7 @@
 #include "shared/value_settings.h"
 
 #include "shared/extended.h"
+#include "shared/game_layout.h"
 
 namespace wealth {
 namespace {
@@ -115,19 +116,100 @@ ValueSettings ReadSettings(platform::FileHandle file) {
   return DecodeSettings(bytes);
 }
 
+namespace {
+
+// What the settings file held before the save, so that a save that fails
+// after its write can put it back. A settings file is a few hundred bytes;
+// one larger than the copy can be put back only as far as the copy goes.
+struct OldContents {
+  std::array<char, 4096> bytes;
+  std::size_t length = 0;  // bytes copied from offset 0
+  bool whole = false;      // the copy is the whole file
+};
+
+bool Remember(platform::FileHandle file, OldContents* old) {
+  long long size = platform::FileSize(file);
+  long long n = platform::ReadAt(file, 0, old->bytes.data(), old->bytes.size());
+  if (size < 0 || n < 0) return false;
+  old->length = static_cast<std::size_t>(n);
+  old->whole = size == n;
+  return true;
+}
+
+// Puts the remembered contents back after a failure, as far as the file
+// system still lets it; the failure is reported whatever happens here.
+void PutBack(platform::FileHandle file, const OldContents& old) {
+  (void)platform::WriteAllAt(file, 0, old.bytes.data(), old.length);
+  if (old.whole) (void)platform::SetSize(file, old.length);
+  (void)platform::FlushToDisk(file);
+}
+
+// Writes the record over the old contents, cuts the file to its size and
+// puts it on the disk.
+bool Overwrite(platform::FileHandle file, const SettingsBytes& bytes,
+               const OldContents& old) {
+  bool same_size = old.whole && old.length == bytes.size();
+  return platform::WriteAllAt(file, 0, bytes.data(), bytes.size()) &&
+         (same_size || platform::SetSize(file, bytes.size())) &&
+         platform::FlushToDisk(file);
+}
+
+bool IsAGameFile(platform::FileHandle file) {
+  for (std::string_view name : kGameFileNames) {
+    if (platform::IsFileNamed(file, name)) return true;
+  }
+  return false;
+}
+
+// Gives the save up before anything is written: a file the save created is
+// removed again, so that none is left where there was none.
+[[noreturn]] void GiveUp(platform::RewriteFile* target, int code, Step step) {
+  (void)platform::Close(&target->file);
+  if (target->created) (void)platform::RemoveFile(target->path);
+  Fail(code, step);
+}
+
+}  // namespace
+
+// The file is rewritten in place rather than replaced by a new one renamed
+// over it: that keeps what makes it the operator's file (its owner, mode,
+// hard links, the spelling of its name) and needs no write access to the
+// directory. It is not cut before the write, and what it held is remembered
+// first, so that when the write, the cut, the flush to the disk or the close
+// fails, the old contents are written back and a save reported as failed
+// leaves the file as it was. A file that may be written but not read has
+// nothing to remember; it is saved all the same.
 void SaveSettings(const ValueSettings& settings) {
   SettingsBytes bytes = EncodeSettings(settings);
-  platform::ReplaceResult result =
-      platform::ReplaceContents(kSettingsFileName, bytes.data(), bytes.size());
-  switch (result.stage) {
-    case platform::ReplaceStage::kDone:
-      return;
-    case platform::ReplaceStage::kOpen:
-      Fail(result.code, Step::kSettingsCreate);
-    case platform::ReplaceStage::kWrite:
-      Fail(kWriteFailure, Step::kSettingsWrite);
-    case platform::ReplaceStage::kClose:
-      Fail(kWriteFailure, Step::kSettingsClose);
+  platform::RewriteFile target;
+  if (int code = platform::OpenForRewrite(kSettingsFileName, &target)) {
+    Fail(code, Step::kSettingsCreate);
+  }
+  // Only a file of its own: never a FIFO or a device, and never one of the
+  // game's files reached through a link.
+  if (!platform::IsRegularFile(target.file) || IsAGameFile(target.file)) {
+    GiveUp(&target, kAccessDenied, Step::kSettingsCreate);
+  }
+  OldContents old;
+  if ((target.readable && !Remember(target.file, &old)) ||
+      !platform::FitsSizeLimit(bytes.size())) {
+    GiveUp(&target, kWriteFailure, Step::kSettingsWrite);
+  }
+  if (!Overwrite(target.file, bytes, old)) {
+    if (target.readable) PutBack(target.file, old);
+    GiveUp(&target, kWriteFailure, Step::kSettingsWrite);
+  }
+  if (!platform::Close(&target.file)) {
+    // The new record is on the disk, but the save is reported as failed:
+    // the file goes back to what it was.
+    if (target.created) {
+      (void)platform::RemoveFile(target.path);
+    } else if (target.readable &&
+               platform::ReopenForWrite(target.path, &target.file) == 0) {
+      PutBack(target.file, old);
+      (void)platform::Close(&target.file);
+    }
+    Fail(kWriteFailure, Step::kSettingsClose);
   }
 }
 

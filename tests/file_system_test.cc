@@ -80,7 +80,8 @@ TEST(DosNames, OpenErrorsBecomeDosCodes) {
   EXPECT_EQ(OpenReadWrite("GALABANK.DAT", &file), kFileNotFound);
   EXPECT_EQ(OpenReadWrite("NOWHERE\\GALABANK.DAT", &file), kPathNotFound);
   EXPECT_EQ(OpenReadWrite("QZDATA.DAT", &file), kAccessDenied);
-  EXPECT_EQ(CreateTruncate("NOWHERE\\QZVALUE.CLR", &file), kPathNotFound);
+  EXPECT_EQ(CreateOutput("NOWHERE\\QZVALUE.CLR", nullptr, 0, &file),
+            kPathNotFound);
   EXPECT_FALSE(IsOpen(file));
 
   WriteFile("SHIPFILE.DAT", "x");
@@ -142,7 +143,7 @@ TEST(DosNames, CreateReplacesFileThatDiffersInCase) {
   mkdir("Lists", 0755);
   WriteFile("Lists/qzvalue.clr", "old list");
   FileHandle file;
-  ASSERT_EQ(CreateTruncate("LISTS\\QZVALUE.CLR", &file), 0);
+  ASSERT_EQ(CreateOutput("LISTS\\QZVALUE.CLR", nullptr, 0, &file), 0);
   ASSERT_TRUE(WriteAll(file, "new", 3));
   ASSERT_TRUE(Close(&file));
   EXPECT_FALSE(FileExists("Lists/qzvalue.clr"));
@@ -151,7 +152,8 @@ TEST(DosNames, CreateReplacesFileThatDiffersInCase) {
   // A directory of that name is no file to replace: it stays, and the
   // create fails as it would for a directory named exactly so.
   mkdir("Lists/qzvalue.bw", 0755);
-  EXPECT_EQ(CreateTruncate("LISTS\\QZVALUE.BW", &file), kAccessDenied);
+  EXPECT_EQ(CreateOutput("LISTS\\QZVALUE.BW", nullptr, 0, &file),
+            kAccessDenied);
   struct stat st;
   EXPECT_EQ(lstat("Lists/qzvalue.bw", &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -171,9 +173,10 @@ TEST(DosNames, NameWithNulReachesNoFile) {
   };
   for (const std::string& name : names) {
     FileHandle file;
-    EXPECT_EQ(CreateTruncate(name, &file), kPathNotFound);
+    RewriteFile rewrite;
+    EXPECT_EQ(CreateOutput(name, nullptr, 0, &file), kPathNotFound);
     EXPECT_EQ(OpenReadWrite(name, &file), kPathNotFound);
-    EXPECT_EQ(ReplaceContents(name, "x", 1).stage, ReplaceStage::kOpen);
+    EXPECT_EQ(OpenForRewrite(name, &rewrite), kPathNotFound);
     EXPECT_FALSE(IsOpen(file));
     EXPECT_EQ(ReadFile("QZDATA.DAT"), "game");
   }

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "shared/platform/interrupt.h"
 #include "test_support.h"
 
 namespace wealth {
@@ -25,7 +24,7 @@ struct FileText {
 
   explicit FileText(bool line_mode) {
     platform::FileHandle file;
-    EXPECT_EQ(platform::CreateTruncate(path, &file), 0);
+    EXPECT_EQ(platform::CreateOutput(path, nullptr, 0, &file), 0);
     Attach(&out, file, Step::kPlainListWrite, line_mode);
   }
   std::string Contents() { return ReadFile(path); }
@@ -65,35 +64,40 @@ TEST(TextOutput, WriteFailureStopsWithCode101AtTheStreamsStep) {
   EXPECT_EQ(child.output, "Runtime error 101 at 0005:0010.\r\n");
 }
 
-// A signal that ends the run writes the console's gathered lines first; one
-// that arrives while they are being written waits for the write.
-TEST(TextOutput, EndingSignalsWriteTheGatheredLinesFirst) {
-  struct Case {
-    int signal_number;
-    int status;
-  } cases[] = {{SIGINT, 255}, {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}};
-  for (const Case& c : cases) {
-    for (bool during_write : {false, true}) {
-      auto child = RunInChild([&] {
-        platform::EndOnInterrupt(&FlushStandardOutputQuietly);
-        TextOut* out = StandardOutputText();  // a pipe: gathered
-        WriteLine(out, "Computing Wealth For:");
-        if (during_write) {
-          platform::InterruptHold hold = platform::HoldInterrupts();
-          raise(c.signal_number);
-          Write(out, "held");
-          platform::ReleaseInterrupts(hold);
-        } else {
-          raise(c.signal_number);
+// Another run writing the same list meanwhile (a nightly job overlapping a
+// manual run) leaves a longer text in the file; the close cuts it to this
+// run's own.
+TEST(TextOutput, CloseCutsTheFileToTheTextWritten) {
+  FileText t(false);
+  WriteLine(&t.out, "short");
+  testing_support::WriteFile(t.path, "a much longer list of another run\r\n");
+  CloseText(&t.out, Step::kPlainListClose);
+  EXPECT_EQ(t.Contents(), "short\r\n");
+}
+
+// A signal's last words write what the console has gathered, as far as it
+// goes without waiting: a pipe nobody reads never keeps the program from
+// ending.
+TEST(TextOutput, GatheredLinesAreSaidWithoutWaiting) {
+  for (bool full : {false, true}) {
+    auto child = RunInChild([full] {
+      alarm(5);  // a wait for ever ends the child by SIGALRM
+      int fds[2];
+      if (full) {
+        if (pipe(fds) != 0) _exit(10);
+        fcntl(fds[1], F_SETFL, O_NONBLOCK);
+        while (write(fds[1], "#", 1) == 1) {
         }
-        WriteLine(out, "not reached");
-        Flush(out);
-      });
-      EXPECT_EQ(child.status, c.status) << c.signal_number;
-      EXPECT_EQ(child.output, during_write ? "Computing Wealth For:\r\nheld"
-                                           : "Computing Wealth For:\r\n")
-          << c.signal_number;
-    }
+        fcntl(fds[1], F_SETFL, 0);
+        dup2(fds[1], STDOUT_FILENO);
+      }
+      TextOut* out = StandardOutputText();  // a pipe: gathered
+      WriteLine(out, "Computing Wealth For:");
+      SayGatheredLines();
+      _exit(0);
+    });
+    EXPECT_EQ(child.status, 0) << (full ? "full pipe" : "pipe with room");
+    EXPECT_EQ(child.output, full ? "" : "Computing Wealth For:\r\n");
   }
 }
 

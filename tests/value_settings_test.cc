@@ -157,6 +157,61 @@ TEST(ValueSettings, SaveKeepsTheFilesIdentity) {
   EXPECT_EQ(ReadFile("SETTINGS.BAK"), BytesOf(s));
 }
 
+// A settings file that is one of the game's files, reached through a link
+// of either kind (and whatever the case of either name), is never written:
+// the save is refused with 5 at its create step.
+TEST(ValueSettings, SaveNeverWritesOntoAGameFile) {
+  for (const char* game_file : {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
+                                "GALABANK.DAT", "qzdata.dat"}) {
+    for (bool hard : {false, true}) {
+      for (const char* settings_name : {"QZVALUE.DAT", "qzvalue.dat"}) {
+        SCOPED_TRACE(std::string(settings_name) + (hard ? " hard" : " soft") +
+                     " link to " + game_file);
+        TempDir dir;
+        CurrentDirectory here(dir.path());
+        const std::string game(500, 'g');
+        WriteFile(game_file, game);
+        ASSERT_EQ(hard ? link(game_file, settings_name)
+                       : symlink(game_file, settings_name),
+                  0);
+        auto child = RunInChild([] { SaveSettings(DefaultSettings()); });
+        EXPECT_EQ(child.status, 5);
+        EXPECT_EQ(child.output, "Runtime error 005 at 0001:0020.\r\n");
+        EXPECT_EQ(ReadFile(game_file), game);
+      }
+    }
+  }
+}
+
+// A settings file that may be written but not read has nothing to put back
+// if the save fails, and is saved all the same. Root reads any file, so as
+// root the save is made by a child that has become an ordinary user.
+TEST(ValueSettings, WriteOnlyFileIsSaved) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // the child looks it up
+  WriteFile(dir / "QZVALUE.DAT", std::string(300, 'o'));
+  ASSERT_EQ(chmod((dir / "QZVALUE.DAT").c_str(), 0200), 0);
+  constexpr uid_t kUser = 65534;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((dir / "QZVALUE.DAT").c_str(), kUser, kUser), 0);
+  }
+  constexpr int kCannotDropRoot = 99;
+  ValueSettings s = DefaultSettings();
+  auto child = RunInChild([&] {
+    if (geteuid() == 0 && (setgid(kUser) != 0 || setuid(kUser) != 0)) {
+      _exit(kCannotDropRoot);
+    }
+    CurrentDirectory here(dir.path());
+    SaveSettings(s);
+  });
+  if (child.status == kCannotDropRoot) {
+    GTEST_SKIP() << "running as root without the right to become another user";
+  }
+  EXPECT_EQ(child.status, 0) << child.output;
+  ASSERT_EQ(chmod((dir / "QZVALUE.DAT").c_str(), 0600), 0);
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), BytesOf(s));
+}
+
 // Every failed save reports and leaves QZVALUE.DAT as it was: the same bytes,
 // or no file when there was none.
 TEST(ValueSettings, FailedSaveLeavesTheFileAsItWas) {
@@ -171,9 +226,11 @@ TEST(ValueSettings, FailedSaveLeavesTheFileAsItWas) {
        "Runtime error 101 at 0001:0030.\r\n"},
       {"a size limit below the record, no file", [] {}, 100,
        "Runtime error 101 at 0001:0030.\r\n"},
-      {"the always-full device",
+      {"a link to a device (the always-full one): no file to save into",
        [] { (void)symlink("/dev/full", "QZVALUE.DAT"); }, RLIM_INFINITY,
-       "Runtime error 101 at 0001:0030.\r\n"},
+       "Runtime error 005 at 0001:0020.\r\n"},
+      {"a FIFO in the file's place", [] { mkfifo("QZVALUE.DAT", 0644); },
+       RLIM_INFINITY, "Runtime error 005 at 0001:0020.\r\n"},
       {"a directory in the file's place", [] { mkdir("QZVALUE.DAT", 0755); },
        RLIM_INFINITY, "Runtime error 005 at 0001:0020.\r\n"},
       {"a lower-case directory in the file's place",

@@ -6,14 +6,10 @@
 // (they raise no signal and stop no output), and output is written exactly
 // as given, so line ends are written as CR LF by the caller. The modes found
 // at opening are put back on every way out of the process: a normal end, an
-// exit() anywhere (the failure report included), every signal whose default
-// action ends the process (from outside, a timer, a limit, a closed pipe or
-// a fault of the program; it then takes that action), but not one that was
-// already ignored or handled when the terminal was opened. An interrupt
-// signal ends like Ctrl-C at the keyboard: "^C" and a line end on the
-// screen, exit status 255. A stop from outside gives the modes back while
-// the process is stopped; when it goes on, the raw mode is entered again and
-// the next read says that the screen must be drawn again.
+// exit() anywhere (the failure report included) and every signal that ends
+// it (signals.h). A stop from outside gives the modes back while the process
+// is stopped; when it goes on, the raw mode is entered again and the next
+// read says that the screen must be drawn again.
 
 #ifndef WEALTH_SHARED_PLATFORM_CONSOLE_H_
 #define WEALTH_SHARED_PLATFORM_CONSOLE_H_
@@ -46,12 +42,6 @@ void ClearTerminal();
 
 // Puts the modes found at opening back; harmless when already done.
 void RestoreTerminal();
-
-// Hold off the signals that end the process from outside while a file is
-// being replaced, so that it is never left cut short; one that arrives
-// meanwhile takes effect at the release.
-void HoldEndingSignals();
-void ReleaseEndingSignals();
 
 }  // namespace wealth::platform
 

@@ -9,8 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "shared/failure_codes.h"
 #include "shared/platform/console.h"
+#include "shared/platform/signals.h"
 
 namespace wealth::platform {
 namespace {
@@ -23,39 +23,6 @@ constexpr int kSequenceWaitMs = 100;
 constexpr int kTimedOut = -2;
 constexpr int kNoPending = -3;
 constexpr int kResumed = -4;
-
-// The signals whose default action ends the process, sent from outside or
-// raised by a timer, a limit or a closed pipe: all restore the modes first.
-// SIGINT among them ends like Ctrl-C; the others then take their default
-// action, so the process still dies of the signal. They are held off while
-// a file is replaced; SIGXFSZ among them, so that a file-size limit fails
-// the write instead of ending the program in the middle of it.
-constexpr int kEndingSignals[] = {
-    SIGINT,    SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
-    SIGALRM,   SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
-#ifdef SIGPOLL
-    SIGPOLL,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGEMT
-    SIGEMT,
-#endif
-};
-
-// Faults of the program itself restore the modes as well and then take
-// their default action (a core dump). They are never held: holding a fault
-// has no defined outcome.
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
-                                 SIGABRT, SIGTRAP, SIGSYS};
-
-// The signals that stop the process: the modes are put back while it is
-// stopped, and entered again when it goes on (SIGCONT).
-constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 int g_fd = -1;
 termios g_saved;
@@ -101,78 +68,11 @@ void RestoreModes() {
 
 void RestoreAtExit() { RestoreModes(); }
 
-// The real-time signals end the process too.
-sigset_t EndingSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kEndingSignals) sigaddset(&set, s);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
-#endif
-  return set;
-}
-
-extern "C" void OnEndingSignal(int signal_number) {
-  if (signal_number == SIGINT) {
-    WriteRaw("^C\r\n", 4);
-    RestoreModes();
-    _exit(kInterruptStatus);
-  }
-  RestoreModes();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);  // delivered when the handler returns
-}
-
 void NoticeResume() {
   int saved_errno = errno;
   char byte = 0;
   (void)!write(g_resumed[1], &byte, 1);
   errno = saved_errno;
-}
-
-// Stops the process with the modes put back; returns once it goes on. The
-// stop is SIGSTOP's: a stop signal's own default action is dropped in a
-// process group without a job-control shell, and the terminal would then
-// stay cooked for nothing. The raw modes are entered again by the next key
-// read, not here: in the background that would stop the process again
-// inside this handler.
-extern "C" void OnStopSignal(int) {
-  int saved_errno = errno;
-  RestoreModes();
-  std::raise(SIGSTOP);
-  NoticeResume();
-  errno = saved_errno;
-}
-
-// A stop that was not ours (SIGSTOP) may have left the screen to others.
-extern "C" void OnContinue(int) { NoticeResume(); }
-
-// Takes over `signal_number` unless it is ignored or already handled: a
-// signal ignored from the start (nohup) stays ignored, and a handler put
-// there before (a sanitizer's) is kept.
-void TakeOver(int signal_number, void (*handler)(int), const sigset_t& mask) {
-  struct sigaction now;
-  if (sigaction(signal_number, nullptr, &now) != 0) return;
-  if (now.sa_handler != SIG_DFL || (now.sa_flags & SA_SIGINFO) != 0) return;
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  action.sa_mask = mask;
-  sigaction(signal_number, &action, nullptr);
-}
-
-void InstallSignalHandlers() {
-  // While one handler runs the others wait; not SIGCONT, which must reach a
-  // process stopped inside the stop handler, nor the faults, which cannot
-  // wait.
-  sigset_t mask = EndingSignalSet();
-  for (int s : kStopSignals) sigaddset(&mask, s);
-  for (int s : kEndingSignals) TakeOver(s, OnEndingSignal, mask);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) TakeOver(s, OnEndingSignal, mask);
-#endif
-  for (int s : kFaultSignals) TakeOver(s, OnEndingSignal, mask);
-  for (int s : kStopSignals) TakeOver(s, OnStopSignal, mask);
-  TakeOver(SIGCONT, OnContinue, mask);
 }
 
 // Without the pipe (no descriptor left) the editor still works; only a
@@ -229,20 +129,16 @@ int ReadByte(int wait_ms, bool notice_resume = false) {
 }
 
 // Enters the raw modes. The signals that restore them wait meanwhile, so
-// that g_raw is set exactly when the modes are in force; SIGTTOU does not,
-// so that a process in the background stops here until it is brought back.
+// that g_raw is set exactly when the modes are in force.
 bool EnterRawModes() {
-  sigset_t held = EndingSignalSet();
-  sigaddset(&held, SIGTSTP);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &held, &before);
+  HoldEndingSignals();
   int result;
   do {
     // TCSANOW rather than TCSAFLUSH: keys typed ahead are kept.
     result = tcsetattr(g_fd, TCSANOW, &g_raw_modes);
   } while (result != 0 && errno == EINTR);
   if (result == 0) g_raw = 1;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  ReleaseEndingSignals();
   // A stop on the way is over now; what it asked for is done.
   DrainResumeNotice();
   return result == 0;
@@ -286,7 +182,7 @@ bool OpenTerminal() {
     std::atexit(RestoreAtExit);
     registered = true;
   }
-  InstallSignalHandlers();
+  WatchTerminal(RestoreModes, NoticeResume);
   if (!EnterRawModes()) {
     close(fd);
     g_fd = -1;
@@ -329,15 +225,5 @@ void ClearTerminal() {
 }
 
 void RestoreTerminal() { RestoreModes(); }
-
-void HoldEndingSignals() {
-  sigset_t set = EndingSignalSet();  // not the faults: they cannot wait
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
-void ReleaseEndingSignals() {
-  sigset_t set = EndingSignalSet();
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
 
 }  // namespace wealth::platform

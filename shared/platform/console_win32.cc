@@ -6,18 +6,18 @@
 // Output goes through virtual-terminal processing for the clear-screen
 // sequence where the console has it, and through the console's own calls
 // where it has not. Ctrl-Break, and Ctrl-C raised from outside, still come
-// as control events: they end like Ctrl-C at the keyboard. The modes found
-// at opening are put back at every end: a normal return, exit() (the
-// failure report), a control event and the console being closed.
+// as control events (signals.h). The modes found at opening are put back at
+// every end: a normal return, exit() (the failure report), a control event
+// and the console being closed.
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdlib>
 
-#include "shared/failure.h"
 #include "shared/platform/console.h"
 #include "shared/platform/key_events.h"
+#include "shared/platform/signals.h"
 
 namespace wealth::platform {
 namespace {
@@ -42,11 +42,6 @@ bool g_virtual_terminal = false;
 // still restores; restoring modes that were never changed is harmless.
 std::atomic<bool> g_raw{false};
 
-// Taken around a file's replacement and by the control handler, which runs
-// on a thread of its own: an event never ends the process half-way through
-// the save, it waits for the save to end.
-SRWLOCK g_ending_lock = SRWLOCK_INIT;
-
 // A key held down repeats: its record counts the repeats.
 int g_repeat_key = kNotAKey;
 int g_repeats_left = 0;
@@ -70,19 +65,6 @@ void RestoreModes() {
 }
 
 void RestoreAtExit() { RestoreModes(); }
-
-BOOL WINAPI OnControlEvent(DWORD event) {
-  AcquireSRWLockExclusive(&g_ending_lock);  // held until the process ends
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    WriteRaw("^C\r\n", 4);
-    RestoreModes();
-    ExitProcess(kInterruptStatus);
-  }
-  // The console is closing, or the session ending: the default handling
-  // ends the process once the modes are back.
-  RestoreModes();
-  return FALSE;
-}
 
 HANDLE OpenConsoleFile(const wchar_t* name) {
   return CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
@@ -137,7 +119,7 @@ bool OpenTerminal() {
   static bool registered = false;
   if (!registered) {
     std::atexit(RestoreAtExit);
-    SetConsoleCtrlHandler(OnControlEvent, TRUE);
+    WatchTerminal(RestoreModes, nullptr);
     registered = true;
   }
   g_raw = true;
@@ -191,9 +173,5 @@ void ClearTerminal() {
 }
 
 void RestoreTerminal() { RestoreModes(); }
-
-void HoldEndingSignals() { AcquireSRWLockExclusive(&g_ending_lock); }
-
-void ReleaseEndingSignals() { ReleaseSRWLockExclusive(&g_ending_lock); }
 
 }  // namespace wealth::platform

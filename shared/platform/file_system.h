@@ -56,23 +56,48 @@ int MapDosName(std::string_view dos_name, HostPath* out);
 // Opens an existing file for reading and writing. Returns 0 or a DOS code.
 int OpenReadWrite(std::string_view dos_name, FileHandle* out);
 
-// Creates or truncates a file for writing. Returns 0 or a DOS code.
-int CreateTruncate(std::string_view dos_name, FileHandle* out);
+// Creates or opens a file for writing text into, for the run's outputs.
+// The open never waits (a FIFO) and cuts nothing until the file is known to
+// be a regular file that is none of `inputs` (the same file reached through
+// a symbolic or hard link, a case variant or another directory): anything
+// else is refused with kAccessDenied, left as it was. Only then is the file
+// cut to nothing (and an existing name that differs only in case renamed to
+// the one written). Returns 0 or a DOS code.
+int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
+                 std::size_t input_count, FileHandle* out);
 
-// Where ReplaceContents stopped.
-enum class ReplaceStage : std::uint8_t { kDone, kOpen, kWrite, kClose };
-struct ReplaceResult {
-  ReplaceStage stage;
-  int code;  // the DOS code of a failed open, else 0
+// A file opened to be rewritten in place (the settings save).
+struct RewriteFile {
+  FileHandle file;
+  HostPath path;          // as opened, to open it again or remove it
+  bool created = false;   // it did not exist: the open made it
+  bool readable = false;  // opened for reading too (not a write-only file)
 };
 
-// Makes the file hold exactly `size` bytes of `data`, on the disk (flushed
-// to stable storage) when it returns kDone. An existing file is rewritten in
-// place, keeping its owner, mode, links and name; a missing one is created
-// under the name as written. When the open or the write fails the file is
-// left as it was (a file created here is removed again).
-ReplaceResult ReplaceContents(std::string_view dos_name, const void* data,
-                              std::size_t size);
+// Opens an existing file for reading and writing, or for writing alone when
+// reading it is not allowed, or creates it under the name as written when it
+// is missing. The open never waits. Returns 0 or a DOS code.
+int OpenForRewrite(std::string_view dos_name, RewriteFile* out);
+
+// Opens the file at `path` (from OpenForRewrite) again for writing.
+int ReopenForWrite(const HostPath& path, FileHandle* out);
+
+// Removes the file at `path`. False on failure.
+bool RemoveFile(const HostPath& path);
+
+// Whether the file is a regular file (not a directory, FIFO or device).
+bool IsRegularFile(FileHandle file);
+
+// Whether `dos_name`, found as OpenReadWrite would find it, names `file`
+// itself: the same file, whatever links lead to it.
+bool IsFileNamed(FileHandle file, std::string_view dos_name);
+
+// Whether the process may make a file `size` bytes long (its file-size
+// limit), so that a rewrite that cannot end is never begun.
+bool FitsSizeLimit(std::uint64_t size);
+
+// The file's size in bytes, or -1 on an error.
+long long FileSize(FileHandle file);
 
 // Reads up to `size` bytes at `offset`; returns the number read (less only at
 // the end of the file), or -1 on an error.
@@ -86,6 +111,23 @@ bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
 
 // Writes all of `size` bytes at the current position. False on failure.
 bool WriteAll(FileHandle file, const void* data, std::size_t size);
+
+// Writes all of `size` bytes at `offset`. False on failure.
+bool WriteAllAt(FileHandle file, std::uint64_t offset, const void* data,
+                std::size_t size);
+
+// Writes as much of `size` bytes at the current position as the file takes
+// without waiting (a pipe nobody reads, a stopped terminal), ignoring errors;
+// returns the number written. Safe in a signal handler.
+std::size_t WriteWithoutWaiting(FileHandle file, const void* data,
+                                std::size_t size);
+
+// Makes the file `size` bytes long, cutting what lies beyond. False on
+// failure.
+bool SetSize(FileHandle file, std::uint64_t size);
+
+// Puts what has been written to the file on the disk. False on failure.
+bool FlushToDisk(FileHandle file);
 
 // Closes the file and marks the handle closed. False on failure.
 bool Close(FileHandle* file);

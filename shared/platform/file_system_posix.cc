@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -46,7 +47,7 @@ bool Exists(const char* path) {
 }
 
 // Whether the path names a regular file itself (not a link to one).
-bool IsRegularFile(const char* path) {
+bool IsRegularEntry(const char* path) {
   struct stat st;
   return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -206,83 +207,39 @@ int OpenExactFirst(std::string_view dos_name, int flags, HostPath* mapped,
   return OpenHostError(*mapped, flags, out);
 }
 
-bool WriteAllAt(int fd, std::uint64_t offset, const char* bytes,
-                std::size_t size) {
-  while (size > 0) {
-    ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    offset += static_cast<std::uint64_t>(n);
-    size -= static_cast<std::size_t>(n);
+// The open flags of every output: an open that never waits (a FIFO with no
+// reader fails at once, one with a reader is refused once open) and cuts
+// nothing.
+constexpr int kOutputFlags = O_WRONLY | O_NONBLOCK;
+
+bool Describe(FileHandle file, struct stat* st) {
+  return fstat(static_cast<int>(file.native), st) == 0;
+}
+
+bool SameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsAnyOf(const struct stat& st, const FileHandle* files,
+             std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    struct stat other;
+    if (Describe(files[i], &other) && SameIdentity(st, other)) return true;
   }
-  return true;
+  return false;
 }
 
-// Whether the file-size limit lets a file hold `size` bytes. A write beyond
-// the limit would be cut short, a part of it written.
-bool WithinSizeLimit(std::size_t size) {
-  rlimit limit;
-  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return true;
-  return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= size;
+// From now on reads and writes wait again, as they do on any file.
+bool Blocking(FileHandle file) {
+  int fd = static_cast<int>(file.native);
+  int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-// What a file held before it is rewritten, so that a save that fails after
-// its write can put it back. A settings file is a few hundred bytes; one
-// larger than the copy can be put back only as far as the copy goes.
-struct OldContents {
-  std::array<char, 4096> bytes;
-  std::size_t length = 0;  // bytes copied from offset 0
-  bool whole = false;      // the copy is the whole file
-};
-
-// False when the old contents cannot be read: the file is then not touched.
-bool Remember(FileHandle file, OldContents* old) {
-  struct stat st;
-  if (fstat(static_cast<int>(file.native), &st) != 0) return false;
-  long long n = ReadAt(file, 0, old->bytes.data(), old->bytes.size());
-  if (n < 0) return false;
-  old->length = static_cast<std::size_t>(n);
-  old->whole = static_cast<std::uint64_t>(st.st_size) == old->length;
-  return true;
-}
-
-bool SyncFile(int fd) {
-  int result;
-  do {
-    result = fsync(fd);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-}
-
-bool CutTo(int fd, std::size_t size) {
-  int result;
-  do {
-    result = ftruncate(fd, static_cast<off_t>(size));
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-}
-
-// Puts the remembered contents back after a failure, as far as the file
-// system still lets it; the failure is reported whatever happens here.
-void PutBack(int fd, const OldContents& old) {
-  (void)WriteAllAt(fd, 0, old.bytes.data(), old.length);
-  if (old.whole) (void)CutTo(fd, old.length);
-  (void)SyncFile(fd);
-}
-
-// Writes the new contents over the old ones, cuts the file to their size and
-// puts it on the disk; on a failure the old contents are put back.
-bool Overwrite(int fd, const void* data, std::size_t size,
-               const OldContents& old) {
-  if (!WithinSizeLimit(size)) return false;
-  bool done = WriteAllAt(fd, 0, static_cast<const char*>(data), size) &&
-              (old.whole && old.length == size ? true : CutTo(fd, size)) &&
-              SyncFile(fd);
-  if (!done) PutBack(fd, old);
-  return done;
+// Closes `file` after a refusal; returns `code`.
+int Refuse(FileHandle* file, int code) {
+  (void)Close(file);
+  return code;
 }
 
 }  // namespace
@@ -299,78 +256,106 @@ int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
   return error == 0 ? 0 : DosCode(error, path);
 }
 
-int CreateTruncate(std::string_view dos_name, FileHandle* out) {
+int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
+                 std::size_t input_count, FileHandle* out) {
   HostPath path, variant;
   if (int code = MapName(dos_name, LastPart::kExact, &path, nullptr)) {
     return code;
   }
-  // A file of exactly that name is simply truncated.
-  int error = OpenHostError(path, O_WRONLY | O_TRUNC, out);
-  if (error != ENOENT) return error == 0 ? 0 : DosCode(error, path);
-  if (int code = MapName(dos_name, LastPart::kAsWritten, &path, &variant)) {
-    return code;
-  }
+  int error = OpenHostError(path, kOutputFlags, out);
   // An existing entry whose name differs only in case takes the place of
   // the name as written. A regular file is the one being replaced: it gets
   // the name as written, so that it keeps its place and permissions and
   // there is never a moment without it. Anything else (a directory, a link)
   // stays where it is and is opened as the exact name would be, so that a
   // directory "qzvalue.clr" fails the create as "QZVALUE.CLR" would.
-  if (variant.length != 0 && std::strcmp(variant.c_str(), path.c_str()) != 0) {
-    if (!IsRegularFile(variant.c_str())) {
-      path = variant;
-    } else if (rename(variant.c_str(), path.c_str()) != 0) {
-      return DosCode(errno, path);
+  bool respell = false;
+  if (error == ENOENT) {
+    if (int code = MapName(dos_name, LastPart::kAsWritten, &path, &variant)) {
+      return code;
     }
+    const HostPath* name = &path;
+    if (variant.length != 0 &&
+        std::strcmp(variant.c_str(), path.c_str()) != 0) {
+      respell = IsRegularEntry(variant.c_str());
+      name = &variant;
+    }
+    error = OpenHostError(*name, kOutputFlags | O_CREAT, out);
   }
-  return OpenHost(path, O_WRONLY | O_CREAT | O_TRUNC, out);
+  if (error != 0) return DosCode(error, path);
+  struct stat st;
+  if (!Describe(*out, &st) || !S_ISREG(st.st_mode) ||
+      IsAnyOf(st, inputs, input_count)) {
+    return Refuse(out, kAccessDenied);
+  }
+  if (respell && rename(variant.c_str(), path.c_str()) != 0) {
+    return Refuse(out, DosCode(errno, path));
+  }
+  if ((st.st_size != 0 && !SetSize(*out, 0)) || !Blocking(*out)) {
+    return Refuse(out, DosCode(errno, path));
+  }
+  return 0;
 }
 
-// The file is rewritten in place rather than replaced by a new one renamed
-// over it: that keeps what makes it the operator's file (its owner, mode,
-// hard links, the spelling of its name) and needs no write access to the
-// directory. It is not truncated before the write, and what it held is
-// remembered first: a file-size limit below `size` is caught before anything
-// is written, and when the write, the cut or the flush to the disk fails, or
-// the close, the old contents are written back, so that a save reported as
-// failed leaves the file as it was. (Only a file larger than the copy kept
-// of it, far beyond any settings record, can lose its tail that way.) A file
-// that this call created is removed again, so that none is left where there
-// was none.
-ReplaceResult ReplaceContents(std::string_view dos_name, const void* data,
-                              std::size_t size) {
-  HostPath path;
-  FileHandle file;
+int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
+  out->created = false;
+  out->readable = true;
   int code = 0;
-  // Read access too, to remember the old contents (the access the editor
-  // loaded the file with).
-  int error = OpenExactFirst(dos_name, O_RDWR, &path, &file, &code);
-  if (code != 0) return {ReplaceStage::kOpen, code};
-  bool created = false;
+  int error = OpenExactFirst(dos_name, O_RDWR | O_NONBLOCK, &out->path,
+                             &out->file, &code);
+  if (code != 0) return code;
+  if (error == EACCES) {
+    // A file that may be written but not read: there will be nothing to
+    // put back if the save fails.
+    error = OpenHostError(out->path, kOutputFlags, &out->file);
+    out->readable = false;
+  }
   if (error == ENOENT) {
-    error = OpenHostError(path, O_RDWR | O_CREAT | O_EXCL, &file);
-    created = error == 0;
+    error = OpenHostError(out->path, O_RDWR | O_NONBLOCK | O_CREAT | O_EXCL,
+                          &out->file);
+    out->created = error == 0;
   }
-  if (error != 0) return {ReplaceStage::kOpen, DosCode(error, path)};
-  OldContents old;
-  if (!Remember(file, &old) ||
-      !Overwrite(static_cast<int>(file.native), data, size, old)) {
-    if (created) unlink(path.c_str());
-    (void)Close(&file);
-    return {ReplaceStage::kWrite, 0};
+  if (error != 0) return DosCode(error, out->path);
+  if (!Blocking(out->file)) {
+    return Refuse(&out->file, DosCode(errno, out->path));
   }
-  if (!Close(&file)) {
-    // The new contents are on the disk, but the save is reported as failed:
-    // the file goes back to what it was.
-    if (created) {
-      unlink(path.c_str());
-    } else if (OpenHostError(path, O_WRONLY, &file) == 0) {
-      PutBack(static_cast<int>(file.native), old);
-      (void)Close(&file);
+  return 0;
+}
+
+int ReopenForWrite(const HostPath& path, FileHandle* out) {
+  return OpenHost(path, O_WRONLY, out);
+}
+
+bool RemoveFile(const HostPath& path) { return unlink(path.c_str()) == 0; }
+
+bool IsRegularFile(FileHandle file) {
+  struct stat st;
+  return Describe(file, &st) && S_ISREG(st.st_mode);
+}
+
+bool IsFileNamed(FileHandle file, std::string_view dos_name) {
+  HostPath path;
+  struct stat named, st;
+  if (MapName(dos_name, LastPart::kExact, &path, nullptr) != 0) return false;
+  if (stat(path.c_str(), &named) != 0) {
+    if (errno != ENOENT ||
+        MapName(dos_name, LastPart::kMatch, &path, nullptr) != 0 ||
+        stat(path.c_str(), &named) != 0) {
+      return false;
     }
-    return {ReplaceStage::kClose, 0};
   }
-  return {ReplaceStage::kDone, 0};
+  return Describe(file, &st) && SameIdentity(st, named);
+}
+
+bool FitsSizeLimit(std::uint64_t size) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return true;
+  return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= size;
+}
+
+long long FileSize(FileHandle file) {
+  struct stat st;
+  return Describe(file, &st) ? static_cast<long long>(st.st_size) : -1;
 }
 
 long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
@@ -407,6 +392,57 @@ bool WriteAll(FileHandle file, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool WriteAllAt(FileHandle file, std::uint64_t offset, const void* data,
+                std::size_t size) {
+  auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = pwrite(static_cast<int>(file.native), bytes, size,
+                       static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += n;
+    offset += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::size_t WriteWithoutWaiting(FileHandle file, const void* data,
+                                std::size_t size) {
+  // A pipe that polls writable has room for PIPE_BUF bytes at least, and a
+  // write of that many does not wait; a regular file always takes them.
+  int fd = static_cast<int>(file.native);
+  auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    pollfd p = {fd, POLLOUT, 0};
+    if (poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) break;
+    std::size_t left = size - done;
+    ssize_t n = write(fd, bytes + done, left < PIPE_BUF ? left : PIPE_BUF);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool SetSize(FileHandle file, std::uint64_t size) {
+  int result;
+  do {
+    result = ftruncate(static_cast<int>(file.native), static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool FlushToDisk(FileHandle file) {
+  int result;
+  do {
+    result = fsync(static_cast<int>(file.native));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
 }
 
 bool Close(FileHandle* file) {

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shared/failure.h"
+#include "shared/failure_codes.h"
 #include "shared/platform/file_system.h"
 
 namespace wealth::platform {
@@ -148,65 +148,34 @@ int OpenHost(const WideName& name, DWORD access, DWORD disposition,
   return 0;
 }
 
-bool WriteAllAt(HANDLE h, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    OVERLAPPED where = {};
-    where.Offset = static_cast<DWORD>(done);
-    where.OffsetHigh = static_cast<DWORD>(std::uint64_t{done} >> 32);
-    std::size_t left = size - done;
-    DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-    DWORD written = 0;
-    if (!WriteFile(h, bytes + done, want, &written, &where) || written == 0) {
-      return false;
+// Two handles name the same file when the volume and the file index agree
+// (hard links included).
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a,
+                  const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// A file on a disk: not a pipe, a console or another device, nor a
+// directory.
+bool IsDiskFile(FileHandle file, BY_HANDLE_FILE_INFORMATION* info) {
+  HANDLE h = AsHandle(file);
+  return GetFileType(h) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(h, info) &&
+         (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool IsAnyOf(const BY_HANDLE_FILE_INFORMATION& info, const FileHandle* files,
+             std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    BY_HANDLE_FILE_INFORMATION other;
+    if (GetFileInformationByHandle(AsHandle(files[i]), &other) &&
+        SameIdentity(info, other)) {
+      return true;
     }
-    done += written;
   }
-  return true;
-}
-
-bool CutTo(HANDLE h, std::size_t size) {
-  LARGE_INTEGER end;
-  end.QuadPart = static_cast<LONGLONG>(size);
-  return SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
-}
-
-// What a file held before it is rewritten, so that a save that fails after
-// its write can put it back (a settings file is a few hundred bytes; a
-// larger one is put back as far as the copy goes).
-struct OldContents {
-  std::array<char, 4096> bytes;
-  std::size_t length = 0;  // bytes copied from offset 0
-  bool whole = false;      // the copy is the whole file
-};
-
-// False when the old contents cannot be read: the file is then not touched.
-bool Remember(FileHandle file, OldContents* old) {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(AsHandle(file), &size)) return false;
-  long long n = ReadAt(file, 0, old->bytes.data(), old->bytes.size());
-  if (n < 0) return false;
-  old->length = static_cast<std::size_t>(n);
-  old->whole = static_cast<unsigned long long>(size.QuadPart) == old->length;
-  return true;
-}
-
-// Puts the remembered contents back after a failure, as far as the file
-// system still lets it; the failure is reported whatever happens here.
-void PutBack(HANDLE h, const OldContents& old) {
-  (void)WriteAllAt(h, old.bytes.data(), old.length);
-  if (old.whole) (void)CutTo(h, old.length);
-  (void)FlushFileBuffers(h);
-}
-
-// Writes the new contents over the old ones, cuts the file to their size and
-// puts it on the disk; on a failure the old contents are put back.
-bool Overwrite(HANDLE h, const void* data, std::size_t size,
-               const OldContents& old) {
-  bool done = WriteAllAt(h, static_cast<const char*>(data), size) &&
-              CutTo(h, size) && FlushFileBuffers(h);
-  if (!done) PutBack(h, old);
-  return done;
+  return false;
 }
 
 }  // namespace
@@ -223,51 +192,88 @@ int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
   return OpenHost(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, out);
 }
 
-int CreateTruncate(std::string_view dos_name, FileHandle* out) {
+int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
+                 std::size_t input_count, FileHandle* out) {
   HostPath path;
   WideName name;
   if (int code = CopyName(dos_name, &path)) return code;
   if (!Widen(path, &name)) return kPathNotFound;
+  // Opened as it is, without cutting it: a pipe or a device, or one of the
+  // run's inputs, is refused before anything of it is changed.
+  if (int code = OpenHost(name, GENERIC_WRITE, OPEN_ALWAYS, out)) return code;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!IsDiskFile(*out, &info) || IsAnyOf(info, inputs, input_count)) {
+    (void)Close(out);
+    return kAccessDenied;
+  }
+  if (!SetSize(*out, 0)) {
+    int code = DosCode(GetLastError());
+    (void)Close(out);
+    return code;
+  }
   RespellExisting(name);
-  return OpenHost(name, GENERIC_WRITE, CREATE_ALWAYS, out);
+  return 0;
 }
 
-// An existing file is rewritten in place, keeping its name as spelled and
-// its attributes; what it held is remembered first and written back when
-// the write, the cut, the flush or the close fails, so that a save reported
-// as failed leaves the file as it was. One created here is deleted again.
-ReplaceResult ReplaceContents(std::string_view dos_name, const void* data,
-                              std::size_t size) {
+int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
+  if (int code = CopyName(dos_name, &out->path)) return code;
+  WideName name;
+  if (!Widen(out->path, &name)) return kPathNotFound;
+  out->created = false;
+  out->readable = true;
+  int code =
+      OpenHost(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, &out->file);
+  if (code == kAccessDenied &&
+      OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, &out->file) == 0) {
+    out->readable = false;  // written but not read: nothing to put back
+    code = 0;
+  }
+  if (code == kFileNotFound) {
+    code = OpenHost(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, &out->file);
+    out->created = code == 0;
+  }
+  return code;
+}
+
+int ReopenForWrite(const HostPath& path, FileHandle* out) {
+  WideName name;
+  if (!Widen(path, &name)) return kPathNotFound;
+  return OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, out);
+}
+
+bool RemoveFile(const HostPath& path) {
+  WideName name;
+  return Widen(path, &name) && DeleteFileW(name.chars) != 0;
+}
+
+bool IsRegularFile(FileHandle file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return IsDiskFile(file, &info);
+}
+
+bool IsFileNamed(FileHandle file, std::string_view dos_name) {
   HostPath path;
   WideName name;
-  if (int code = CopyName(dos_name, &path)) return {ReplaceStage::kOpen, code};
-  if (!Widen(path, &name)) return {ReplaceStage::kOpen, kPathNotFound};
-  FileHandle file;
-  bool created = false;
-  // Read access too, to remember the old contents.
-  DWORD access = GENERIC_READ | GENERIC_WRITE;
-  int code = OpenHost(name, access, OPEN_EXISTING, &file);
-  if (code == kFileNotFound) {
-    code = OpenHost(name, access, CREATE_NEW, &file);
-    created = code == 0;
-  }
-  if (code != 0) return {ReplaceStage::kOpen, code};
-  OldContents old;
-  if (!Remember(file, &old) || !Overwrite(AsHandle(file), data, size, old)) {
-    (void)Close(&file);
-    if (created) DeleteFileW(name.chars);
-    return {ReplaceStage::kWrite, 0};
-  }
-  if (!Close(&file)) {
-    if (created) {
-      DeleteFileW(name.chars);
-    } else if (OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, &file) == 0) {
-      PutBack(AsHandle(file), old);
-      (void)Close(&file);
-    }
-    return {ReplaceStage::kClose, 0};
-  }
-  return {ReplaceStage::kDone, 0};
+  if (CopyName(dos_name, &path) != 0 || !Widen(path, &name)) return false;
+  // No access is asked for: only the file's identity is read.
+  HANDLE h = CreateFileW(
+      name.chars, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION named, info;
+  bool same = GetFileInformationByHandle(h, &named) &&
+              GetFileInformationByHandle(AsHandle(file), &info) &&
+              SameIdentity(named, info);
+  CloseHandle(h);
+  return same;
+}
+
+// Windows sets no file-size limit on a process.
+bool FitsSizeLimit(std::uint64_t) { return true; }
+
+long long FileSize(FileHandle file) {
+  LARGE_INTEGER size;
+  return GetFileSizeEx(AsHandle(file), &size) ? size.QuadPart : -1;
 }
 
 long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
@@ -310,6 +316,50 @@ bool WriteAll(FileHandle file, const void* data, std::size_t size) {
     size -= written;
   }
   return true;
+}
+
+bool WriteAllAt(FileHandle file, std::uint64_t offset, const void* data,
+                std::size_t size) {
+  auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    std::uint64_t at = offset + done;
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    std::size_t left = size - done;
+    DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(file), bytes + done, want, &written, &where) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// A write to a pipe cannot be asked not to wait; the control handler's last
+// words are cut short by a second event instead (signals_win32.cc).
+std::size_t WriteWithoutWaiting(FileHandle file, const void* data,
+                                std::size_t size) {
+  return WriteAll(file, data, size) ? size : 0;
+}
+
+bool SetSize(FileHandle file, std::uint64_t size) {
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  HANDLE h = AsHandle(file);
+  LARGE_INTEGER here = {};
+  LARGE_INTEGER zero = {};
+  // The position is kept: the cut may come after what was written.
+  return SetFilePointerEx(h, zero, &here, FILE_CURRENT) &&
+         SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h) &&
+         SetFilePointerEx(h, here, nullptr, FILE_BEGIN);
+}
+
+bool FlushToDisk(FileHandle file) {
+  return FlushFileBuffers(AsHandle(file)) != 0;
 }
 
 bool Close(FileHandle* file) {

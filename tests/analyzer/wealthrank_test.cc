@@ -363,26 +363,6 @@ TEST(Wealthrank, ValuingNobodyNeedsNoDeploymentOrColonyRecords) {
 // POSIX only from here: a full device, a case-sensitive file system and a
 // signal sent to the child (Windows has its own in tests/windows).
 #ifndef _WIN32
-TEST(Wealthrank, FailedListWriteStopsWith101) {
-  struct Case {
-    const char* full_list;
-    const char* report;
-  } cases[] = {{"QZVALUE.CLR", "Runtime error 101 at 0005:0010.\r\n"},
-               {"QZVALUE.BW", "Runtime error 101 at 0005:0020.\r\n"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.full_list);
-    GameFixture game;
-    TempDir dir;
-    game.WriteTo(dir.path());
-    ASSERT_EQ(symlink("/dev/full", (dir / c.full_list).c_str()), 0);
-
-    RunResult run = RunWealthrank(dir.path());
-
-    EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(run.console, CompleteConsole({}, {}) + c.report);
-  }
-}
-
 TEST(Wealthrank, FindsFilesAndDirectoriesWhateverTheirCase) {
   GameFixture game;
   game.AddPlayer(3, "Vega");
@@ -441,119 +421,136 @@ bool AsleepInWrite(pid_t pid) {
   return call.empty() || call.rfind(kWriteCall, 0) == 0;
 }
 
-// A signal while the console's gathered lines are being written: the lines
-// still arrive whole, then the program ends, with 255 after Ctrl-C and with
-// the signal's own status after SIGTERM or SIGHUP, and no report. The
-// banner is written before any file is opened, so the run is held up in
-// that first write.
-TEST(Wealthrank, SignalsEndTheRunAfterWritingGatheredLines) {
-  struct Case {
-    int signal_number;
-    bool exits;  // with status 255, rather than ended by the signal
-  } cases[] = {{SIGINT, true}, {SIGTERM, false}, {SIGHUP, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(strsignal(c.signal_number));
-    GameFixture game;
-    game.AddPlayer(3, "Vega");
-    TempDir dir;
-    game.WriteTo(dir.path());
+// The signals whose default action ends a process, with the status each
+// leaves: an interrupt 255, the others their own.
+struct EndingSignal {
+  int number;
+  int status;
+};
+const EndingSignal kEndingSignals[] = {
+    {SIGINT, 255},
+    {SIGTERM, 128 + SIGTERM},
+    {SIGHUP, 128 + SIGHUP},
+    {SIGQUIT, 128 + SIGQUIT},
+    {SIGUSR1, 128 + SIGUSR1},
+    {SIGUSR2, 128 + SIGUSR2},
+    {SIGALRM, 128 + SIGALRM},
+    {SIGVTALRM, 128 + SIGVTALRM},
+    {SIGPROF, 128 + SIGPROF},
+    {SIGXCPU, 128 + SIGXCPU},
+    {SIGPOLL, 128 + SIGPOLL},
+    {SIGPWR, 128 + SIGPWR},
+};
+
+// wealthrank with standard output a pipe filled to the brim that nobody
+// reads: it is asleep in its first console write when this returns.
+struct BlockedRun {
+  pid_t pid = -1;
+  int reader = -1;
+
+  BlockedRun(const std::string& dir, std::initializer_list<int> ignored) {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::string filler = FillPipe(fds[1]);
-    pid_t pid = fork();
+    if (pipe(fds) != 0) return;
+    FillPipe(fds[1]);
+    pid = fork();
     if (pid == 0) {
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       close(fds[1]);
-      if (chdir(dir.path().c_str()) == 0) {
-        ExecProgram(WealthrankPath());
-      }
+      for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+      for (int s : ignored) signal(s, SIG_IGN);
+      rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      if (chdir(dir.c_str()) == 0) ExecProgram(WealthrankPath());
       _exit(127);
     }
     close(fds[1]);
+    reader = fds[0];
     for (int i = 0; i < 1000 && !AsleepInWrite(pid); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    kill(pid, c.signal_number);
-    // Give the signal time to take effect before the pipe is drained (one
-    // that cut the write short would end the run meanwhile).
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::string output;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
-      output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ~BlockedRun() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
     }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (reader >= 0) close(reader);
+  }
 
-    if (c.exits) {
-      ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 255);
-    } else {
-      ASSERT_TRUE(WIFSIGNALED(status));
-      EXPECT_EQ(WTERMSIG(status), c.signal_number);
+  // The status once the run has ended, or -1 when it is still running
+  // after `ms` milliseconds.
+  int EndedWithin(int ms) {
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(output.compare(0, filler.size(), filler), 0);
-    EXPECT_EQ(output.substr(filler.size()), BannerLines());
+    return -1;
+  }
+};
+
+// A run held up in a console write that nobody reads (a pipe left unread,
+// a terminal stopped with Ctrl-S) ends as soon as an ending signal comes,
+// by that signal; no list has been touched yet.
+TEST(Wealthrank, EveryEndingSignalEndsARunBlockedOnAFullPipe) {
+  GameFixture game;
+  game.AddPlayer(3, "Vega");
+  TempDir dir;
+  game.WriteTo(dir.path());
+  for (const EndingSignal& s : kEndingSignals) {
+    SCOPED_TRACE(strsignal(s.number));
+    BlockedRun run(dir.path(), {});
+    ASSERT_TRUE(AsleepInWrite(run.pid));
+    kill(run.pid, s.number);
+    EXPECT_EQ(run.EndedWithin(1000), s.status);
     EXPECT_FALSE(FileExists(dir / "QZVALUE.CLR"));
   }
 }
 
-// A run held up by a list that blocks (a named pipe) has written its log up
-// to the step it waits in; SIGTERM then ends it with that signal.
-TEST(Wealthrank, RunStuckOnABlockingListLeavesItsLogComplete) {
-  std::vector<std::string> players;
+// nohup and background jobs start the run with SIGHUP and SIGINT ignored:
+// they stay ignored, and another signal still ends it.
+TEST(Wealthrank, SignalsIgnoredAtStartStayIgnored) {
   GameFixture game;
-  for (int p = 2; p < 102; ++p) {
-    std::string name = "Player" + std::to_string(p);
-    game.AddPlayer(p, name);
-    players.push_back(Said(name, "0"));
+  TempDir dir;
+  game.WriteTo(dir.path());
+  BlockedRun run(dir.path(), {SIGHUP, SIGINT});
+  ASSERT_TRUE(AsleepInWrite(run.pid));
+  kill(run.pid, SIGHUP);
+  kill(run.pid, SIGINT);
+  EXPECT_EQ(run.EndedWithin(300), -1);
+  kill(run.pid, SIGTERM);
+  EXPECT_EQ(run.EndedWithin(1000), 128 + SIGTERM);
+}
+
+// A reader that has gone away is a failed console write like any other:
+// 101, with the report written to nobody, not death by SIGPIPE.
+TEST(Wealthrank, VanishedReaderIsAFailedWrite) {
+  GameFixture game;
+  TempDir dir;
+  game.WriteTo(dir.path());
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+    if (chdir(dir.path().c_str()) == 0) ExecProgram(WealthrankPath());
+    _exit(127);
   }
-  struct Case {
-    const char* what;
-    bool reader;  // a reader holds the pipe open, but reads nothing
-    std::string log;
-  } cases[] = {
-      {"creating the list waits for a reader", false, BannerLines()},
-      {"writing the list waits for the reader to read", true,
-       CompleteConsole(players, {})},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir, elsewhere;
-    game.WriteTo(dir.path());
-    ASSERT_EQ(mkfifo((dir / "QZVALUE.CLR").c_str(), 0644), 0);
-    int reader = -1;
-    if (c.reader) {
-      reader = open((dir / "QZVALUE.CLR").c_str(), O_RDONLY | O_NONBLOCK);
-      ASSERT_GE(reader, 0);
-      fcntl(reader, F_SETPIPE_SZ, 4096);  // less than the list
-    }
-    std::string log = elsewhere / "log";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, STDOUT_FILENO);
-      if (chdir(dir.path().c_str()) == 0) {
-        ExecProgram(WealthrankPath());
-      }
-      _exit(127);
-    }
-    for (int i = 0; i < 1000 && ReadFile(log) != c.log; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ReadFile(log), c.log);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (reader >= 0) close(reader);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(ReadFile(log), c.log);
-  }
+  close(fds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 101);
+  EXPECT_FALSE(FileExists(dir / "QZVALUE.CLR"));
 }
 
 // The five inputs' bytes and modification times, to show that a run left
@@ -585,9 +582,9 @@ struct InputState {
 };
 
 // Hostile surroundings: closed standard streams, odd bytes in the list
-// directory, something else where a list should be, a file-size limit. No
-// run may write a byte into a game file or the settings; each ends as
-// documented.
+// directory, a link or something else where a list should be, a file-size
+// limit. No run may write a byte into a game file or the settings; each ends
+// as documented, and none waits.
 TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
   const std::string complete = CompleteConsole({Said("Vega", "0")}, {});
   struct Case {
@@ -687,6 +684,92 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
                      banner + "Runtime error 003 at 0002:0010.\r\n",
                      false});
   }
+  // A list must never be one of the run's inputs, whatever leads there: a
+  // symbolic or a hard link, under the list's own name or one that differs
+  // in case, in the game's directory or in the list directory. Nor anything
+  // but a regular file: a FIFO (whether or not a reader holds it open), a
+  // device, a directory. Each is refused at its create step with 5, at once
+  // and without cutting anything.
+  struct ListPlace {
+    const char* name;       // in the game's directory
+    const char* directory;  // the list directory stored
+    const char* up;         // from the list's directory to the game's
+    bool colour;
+  };
+  const ListPlace places[] = {{"QZVALUE.CLR", "", "", true},
+                              {"qzvalue.bw", "", "", false},
+                              {"LISTS/QZVALUE.CLR", "LISTS\\", "../", true},
+                              {"LISTS/qzvalue.bw", "LISTS\\", "../", false}};
+  auto refused = [&banner](const ListPlace& place) {
+    return banner + (place.colour ? "Runtime error 005 at 0002:0010.\r\n"
+                                  : "Runtime error 005 at 0002:0020.\r\n");
+  };
+  // The colour list in the game's directory is a regular file after the run
+  // when the plain one was refused after it, or when it is itself a hard
+  // link that was refused.
+  auto colour_created = [](const ListPlace& place, bool hard_link) {
+    return place.directory[0] == '\0' && (!place.colour || hard_link);
+  };
+  auto make_lists_directory = [](const std::string& d) {
+    mkdir((d + "/LISTS").c_str(), 0755);
+  };
+  for (const ListPlace& place : places) {
+    for (const char* input : {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
+                              "GALABANK.DAT", "QZVALUE.DAT"}) {
+      for (bool hard : {false, true}) {
+        cases.push_back(
+            {std::string(place.name) +
+                 (hard ? ", a hard link to " : ", a symbolic link to ") + input,
+             place.directory,
+             [=](const std::string& d) {
+               make_lists_directory(d);
+               std::string at = d + "/" + place.name;
+               if (hard) {
+                 (void)link((d + "/" + input).c_str(), at.c_str());
+               } else {
+                 (void)symlink((std::string(place.up) + input).c_str(),
+                               at.c_str());
+               }
+             },
+             {},
+             RLIM_INFINITY,
+             5,
+             refused(place),
+             colour_created(place, hard)});
+      }
+    }
+    struct Special {
+      const char* what;
+      void (*make)(const std::string& path);
+    } specials[] = {
+        {"a FIFO nobody reads",
+         [](const std::string& at) { mkfifo(at.c_str(), 0644); }},
+        {"a FIFO a reader holds open",
+         [](const std::string& at) {
+           mkfifo(at.c_str(), 0644);
+           // Left open until the test ends: the reader reads nothing.
+           (void)open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         }},
+        {"a link to the null device",
+         [](const std::string& at) { (void)symlink("/dev/null", at.c_str()); }},
+        {"a link to the always-full device",
+         [](const std::string& at) { (void)symlink("/dev/full", at.c_str()); }},
+        {"a directory", [](const std::string& at) { mkdir(at.c_str(), 0755); }},
+    };
+    for (const Special& special : specials) {
+      cases.push_back({std::string(place.name) + ", " + special.what,
+                       place.directory,
+                       [=](const std::string& d) {
+                         make_lists_directory(d);
+                         special.make(d + "/" + place.name);
+                       },
+                       {},
+                       RLIM_INFINITY,
+                       5,
+                       refused(place),
+                       colour_created(place, false)});
+    }
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameFixture game;
@@ -701,6 +784,7 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
     ChildResult run = RunInChild([&] {
       if (chdir(dir.path().c_str()) != 0) _exit(126);
       signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it
+      alarm(10);                 // a run that waits for ever ends by SIGALRM
       rlimit limit{c.file_size_limit, c.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
       for (int fd : c.closed) close(fd);
@@ -716,6 +800,97 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
         lstat((dir / "QZVALUE.CLR").c_str(), &st) == 0 && S_ISREG(st.st_mode);
     EXPECT_EQ(colour_list, c.lists_created);
   }
+}
+
+// Operators link the lists into the folder their board shows: a symbolic
+// link to another regular file, or to one that does not exist yet, is
+// written through, and stays a link.
+TEST(Wealthrank, ListsLinkedElsewhereAreWrittenThrough) {
+  GameFixture game;
+  game.AddPlayer(3, "Vega");
+  TempDir dir, board;
+  game.WriteTo(dir.path());
+  WriteFile(board / "value.ans", std::string(40000, 'o'));  // last night's
+  ASSERT_EQ(
+      symlink((board / "value.ans").c_str(), (dir / "QZVALUE.CLR").c_str()), 0);
+  ASSERT_EQ(
+      symlink((board / "value.txt").c_str(), (dir / "QZVALUE.BW").c_str()), 0);
+
+  RunResult run = RunWealthrank(dir.path());
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, CompleteConsole({Said("Vega", "0")}, {}));
+  EXPECT_EQ(ReadFile(board / "value.ans"),
+            ColourList({ColourEntry(3, "Vega", "0")}, {}));
+  EXPECT_EQ(ReadFile(board / "value.txt"),
+            PlainList({PlainEntry(3, "Vega", "0")}, {}));
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "QZVALUE.CLR").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// The DOS form of an absolute host directory, as the list directory: "C:"
+// and the path with backslashes, ending in one.
+std::string DosDirectory(const std::string& host) {
+  std::string dos = "C:" + host + "\\";
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+// Two runs writing the same lists at once (a nightly job overlapping a
+// manual run): the run that writes last leaves exactly its own lists, not
+// its text over the tail of the other's longer one. The tracer holds the
+// first run in its write of the colour list while the second runs whole.
+TEST(Wealthrank, OverlappingRunsLeaveOneRunsLists) {
+  if (UnderEmulator()) GTEST_SKIP() << "the tracer would trace the emulator";
+  GameFixture small, large;
+  for (int p = 2; p <= 150; ++p) {
+    large.AddPlayer(p, "Player" + std::to_string(p));
+  }
+  TempDir first, second, lists, scratch;
+  small.AddPlayer(3, "Vega");
+  for (GameFixture* game : {&small, &large}) {
+    game->SetDirectory(DosDirectory(lists.path()));
+  }
+  small.WriteTo(first.path());
+  large.WriteTo(second.path());
+
+  pid_t held = fork();
+  if (held == 0) {
+    int out = open((scratch / "console").c_str(), O_WRONLY | O_CREAT, 0644);
+    dup2(out, STDOUT_FILENO);
+    if (chdir(first.path().c_str()) != 0) _exit(126);
+    // A sanitizer build's leak check cannot run under a tracer.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::string path = "-P" + (lists / "QZVALUE.CLR");
+    const char* args[] = {"strace",
+                          "-qq",
+                          "-o",
+                          "/dev/null",
+                          path.c_str(),
+                          "-e",
+                          "inject=write:delay_enter=700000",
+                          WealthrankPath(),
+                          nullptr};
+    execvp("strace", const_cast<char* const*>(args));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  RunResult run = RunWealthrank(second.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_GT(ReadFile(lists / "QZVALUE.CLR").size(), 10000u);
+  int status = 0;
+  waitpid(held, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 127) << "this test needs strace";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  EXPECT_EQ(ReadFile(lists / "QZVALUE.CLR"),
+            ColourList({ColourEntry(3, "Vega", "0")}, {}));
+  EXPECT_EQ(ReadFile(lists / "QZVALUE.BW"),
+            PlainList({PlainEntry(3, "Vega", "0")}, {}));
 }
 
 // A list directory on a disk without room: the list is created, its write

@@ -151,13 +151,13 @@ TEST(Terminal, SignalsFromOutsideRestoreTheModes) {
 }
 
 // Every other signal whose default action ends the process: from outside,
-// a timer, a limit, a closed pipe, a fault. The modes come back and the
-// process still dies of the signal.
+// a timer, a limit, a fault. The modes come back and the process still dies
+// of the signal.
 TEST(Terminal, EveryEndingSignalRestoresTheModesAndDiesOfIt) {
-  const int signals[] = {SIGUSR1, SIGUSR2,  SIGALRM,  SIGPIPE, SIGVTALRM,
-                         SIGPROF, SIGXCPU,  SIGXFSZ,  SIGPOLL, SIGSTKFLT,
-                         SIGPWR,  SIGRTMIN, SIGRTMAX, SIGSEGV, SIGBUS,
-                         SIGFPE,  SIGILL,   SIGABRT,  SIGTRAP, SIGSYS};
+  const int signals[] = {SIGUSR1,  SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF,
+                         SIGXCPU,  SIGPOLL, SIGSTKFLT, SIGPWR,    SIGRTMIN,
+                         SIGRTMAX, SIGSEGV, SIGBUS,    SIGFPE,    SIGILL,
+                         SIGABRT,  SIGTRAP, SIGSYS};
   for (int signal_number : signals) {
     TempDir game;
     TerminalRun run(game.path());
@@ -178,16 +178,49 @@ TEST(Terminal, EveryEndingSignalRestoresTheModesAndDiesOfIt) {
   }
 }
 
-// A signal ignored when the editor starts (nohup) stays ignored.
-TEST(Terminal, SignalIgnoredAtStartStaysIgnored) {
-  TempDir game;
-  TerminalRun run(game.path(), "", SIGHUP);
-  ASSERT_TRUE(run.WaitFor("Enter Selection: "));
-  run.Signal(SIGHUP);
-  run.Type("0\r");
-  EXPECT_EQ(run.Wait(), 0);
-  EXPECT_TRUE(run.ModesRestored());
-  EXPECT_TRUE(FileExists(game / "QZVALUE.DAT"));
+// A settings file that is a link to one of the game's files (planted by
+// someone who may write the game's directory) is read, but the save never
+// writes onto the game file: it is refused with 5 at the create step.
+TEST(Terminal, SaveThroughALinkOntoAGameFileIsRefused) {
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    TempDir game, elsewhere;
+    std::string data(std::size_t{126} * 1701, 'd');
+    WriteFile(game / "QZDATA.DAT", data);
+    ASSERT_EQ(hard ? link((game / "QZDATA.DAT").c_str(),
+                          (game / "QZVALUE.DAT").c_str())
+                   : symlink("QZDATA.DAT", (game / "QZVALUE.DAT").c_str()),
+              0);
+    std::string stdout_file = elsewhere / "stdout";
+    TerminalRun run(game.path(), stdout_file);
+    ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+    run.Type("0\r");
+    EXPECT_EQ(run.Wait(), 5);
+    EXPECT_TRUE(run.ModesRestored());
+    EXPECT_EQ(ReadFile(stdout_file), "Runtime error 005 at 0001:0020.\r\n");
+    EXPECT_EQ(ReadFile(game / "QZDATA.DAT"), data);
+  }
+}
+
+// A signal ignored when the editor starts (nohup) stays ignored; a closed
+// pipe and a file-size limit make a write fail instead of ending the
+// editor, so their signals are ignored too. The edit goes on and saves.
+TEST(Terminal, IgnoredSignalsLeaveTheEditGoingOn) {
+  struct Case {
+    int ignored_at_start;  // 0: none
+    int signal_number;
+  } cases[] = {{SIGHUP, SIGHUP}, {SIGINT, SIGINT}, {0, SIGPIPE}, {0, SIGXFSZ}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal_number));
+    TempDir game;
+    TerminalRun run(game.path(), "", c.ignored_at_start);
+    ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+    run.Signal(c.signal_number);
+    run.Type("0\r");
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_TRUE(run.ModesRestored());
+    EXPECT_TRUE(FileExists(game / "QZVALUE.DAT"));
+  }
 }
 
 // A stop gives the terminal back cooked (SIGSTOP cannot be caught: the modes
@@ -409,18 +442,6 @@ TEST(Terminal, HostileStateKeepsTheSettingsFile) {
       EXPECT_FALSE(FileExists(game / "QZVALUE.DAT"));
     }
   }
-}
-
-TEST(Terminal, EndingSignalsWaitWhileHeld) {
-  auto result = RunInChild([] {
-    platform::HoldEndingSignals();
-    raise(SIGTERM);
-    (void)write(STDOUT_FILENO, "held\n", 5);
-    platform::ReleaseEndingSignals();
-    (void)write(STDOUT_FILENO, "not reached\n", 12);
-  });
-  EXPECT_EQ(result.status, 128 + SIGTERM);
-  EXPECT_EQ(result.output, "held\n");
 }
 
 }  // namespace

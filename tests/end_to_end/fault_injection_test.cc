@@ -391,8 +391,11 @@ bool IsWrite(const Call& c) {
 }
 
 // The error injected into each kind of call, as the system would give it.
+// An open fails as on a read-only file system: a save's open that fails
+// with EACCES is tried again for writing alone (a file that may be written
+// but not read), which EditorFaults.WriteOnlyOpenIsSavedBlind shows.
 std::string ErrorFor(const Call& c) {
-  if (IsOpen(c)) return "EACCES";
+  if (IsOpen(c)) return "EROFS";
   if (IsWrite(c)) return "ENOSPC";
   return "EIO";
 }
@@ -404,8 +407,12 @@ std::string Inject(const Call& c, const std::string& error) {
 // ---------------------------------------------------------------------------
 // wealthrank
 
-class AnalyzerFaults : public ::testing::Test {
+// With and without the lists of an earlier run in place: a list that
+// exists is opened and cut, one that is missing is searched for and made.
+class AnalyzerFaults : public ::testing::TestWithParam<bool> {
  protected:
+  bool ListsBefore() const { return GetParam(); }
+
   void SetUp() override {
     sample::GameOptions options;
     options.seed = 11;
@@ -433,6 +440,12 @@ class AnalyzerFaults : public ::testing::Test {
     for (const char* f : kGameFiles) names.push_back(f);
     for (const std::string& name : names) {
       std::filesystem::copy_file(template_ / name, dir_ / name);
+    }
+    if (ListsBefore()) {
+      // Longer than the new ones, so that the cut at the close matters.
+      const std::string old_list(30000, 'o');
+      WriteFile(dir_ / "QZVALUE.CLR", old_list);
+      WriteFile(dir_ / "QZVALUE.BW", old_list);
     }
     before_ = Take(dir_.path(), names);
     return dir_.path();
@@ -503,8 +516,9 @@ const std::map<std::string, std::string> kListWriteLocations = {
 const std::map<std::string, std::string> kListCreateLocations = {
     {"QZVALUE.CLR", "0002:0010"}, {"QZVALUE.BW", "0002:0020"}};
 
-TEST_F(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
+TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
   std::set<std::string> reached;
+  std::set<std::string> lists_written;  // by the calls so far
   std::string console_path = scratch_ / "console";
   std::string opening = "Opening Data Files\r\n";
   std::string not_found =
@@ -514,10 +528,14 @@ TEST_F(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
     std::string name = Upper(BaseName(call.path));
     bool console = call.path == console_path;
     bool list = kListWriteLocations.count(name) != 0;
-    // The errors a create can meet, and their codes.
+    if (list && IsWrite(call)) lists_written.insert(name);
+    // The errors a create can meet, and their codes. (A list that exists
+    // and is not found where it is looked for first is searched for, and
+    // found.)
     std::vector<std::pair<std::string, int>> errors = {{ErrorFor(call), 0}};
     if (IsOpen(call) && list) {
-      errors = {{"EACCES", 5}, {"EMFILE", 4}, {"ENOTDIR", 3}, {"ENOENT", 2}};
+      errors = {{"EACCES", 5}, {"EMFILE", 4}, {"ENOTDIR", 3}};
+      if (!ListsBefore()) errors.push_back({"ENOENT", 2});
     }
     for (const auto& [error, create_code] : errors) {
       // The clean run met that error there already (the exact name of a
@@ -542,8 +560,13 @@ TEST_F(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
         // An input that cannot be opened: the documented normal end.
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.console, not_found);
-        EXPECT_FALSE(std::filesystem::exists(dir_ / "QZVALUE.CLR"));
-        EXPECT_FALSE(std::filesystem::exists(dir_ / "QZVALUE.BW"));
+        // The lists are left as they were: absent, or the earlier run's.
+        for (const char* list : {"QZVALUE.CLR", "QZVALUE.BW"}) {
+          EXPECT_EQ(std::filesystem::exists(dir_ / list), ListsBefore());
+          if (ListsBefore()) {
+            EXPECT_EQ(ReadFile(dir_ / list).size(), 30000u);
+          }
+        }
       } else if (IsRead(call) && name == "QZVALUE.DAT") {
         ExpectReport(run, clean_.console, 100, {"0001:0010"}, what, &reached);
       } else if (IsRead(call)) {
@@ -564,6 +587,11 @@ TEST_F(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
       } else if (call.name == "close" && kCloseLocations.count(name) != 0) {
         ExpectReport(run, clean_.console, list ? 101 : 100,
                      {kCloseLocations.at(name)}, what, &reached);
+      } else if (call.name == "ftruncate" && list &&
+                 lists_written.count(name) == 0) {
+        // The cut of an existing list, once it is known to be a list.
+        ExpectReport(run, clean_.console, 5, {kListCreateLocations.at(name)},
+                     what, &reached);
       } else if ((call.name == "fsync" || call.name == "fdatasync" ||
                   call.name == "ftruncate") &&
                  list) {
@@ -584,7 +612,7 @@ TEST_F(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
   }
 }
 
-TEST_F(AnalyzerFaults, InterruptedCallsAreRetried) {
+TEST_P(AnalyzerFaults, InterruptedCallsAreRetried) {
   for (const Call& call : calls_) {
     std::string what = call.line + " interrupted";
     SCOPED_TRACE(what);
@@ -597,6 +625,11 @@ TEST_F(AnalyzerFaults, InterruptedCallsAreRetried) {
     ExpectFilesKept(what);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, AnalyzerFaults, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ListsPresent" : "ListsMissing";
+                         });
 
 // ---------------------------------------------------------------------------
 // wealthedit: load, one edit (the credit weight becomes 2.5), save.
@@ -694,6 +727,32 @@ TEST_F(EditorFaults, EveryFailedFileOperationStopsAtItsStepAndKeepsTheFile) {
        {"0001:0010", "0001:0018", "0001:0020", "0001:0030", "0001:0040"}) {
     EXPECT_EQ(reached.count(location), 1u) << location << " never reached";
   }
+}
+
+// Reading the settings file is not allowed where the save opens it: it is
+// opened again for writing alone and saved, with nothing to put back.
+TEST_F(EditorFaults, WriteOnlyOpenIsSavedBlind) {
+  const Call* save_open = nullptr;
+  bool loaded = false;
+  for (const Call& call : calls_) {
+    if (loaded && IsOpen(call) && !IsDirectorySearch(call)) {
+      save_open = &call;
+      break;
+    }
+    loaded = loaded || call.name == "close";
+  }
+  ASSERT_NE(save_open, nullptr);
+  TracedRun run = Edit(Inject(*save_open, "EACCES"));
+  ExpectInjectedAt(run, *save_open, save_open->line);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_);
+  bool written_only = false;
+  for (const Call& call : run.calls) {
+    written_only =
+        written_only || (IsOpen(call) && BaseName(call.path) == "QZVALUE.DAT" &&
+                         call.flags.rfind("O_WRONLY", 0) == 0);
+  }
+  EXPECT_TRUE(written_only);
 }
 
 TEST_F(EditorFaults, InterruptedCallsAreRetried) {

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "shared/failure.h"
+#include "shared/failure_codes.h"
 #include "shared/platform/file_system.h"
 #include "test_support.h"
 
@@ -62,7 +62,7 @@ TEST(Win32Files, NamesAreUsedAsTheyAreDriveLettersIncluded) {
     ASSERT_EQ(MapDosName(c.name, &mapped), 0);
     EXPECT_EQ(std::string(mapped.c_str()), c.name);
     FileHandle file;
-    ASSERT_EQ(CreateTruncate(c.name, &file), 0);
+    ASSERT_EQ(CreateOutput(c.name, nullptr, 0, &file), 0);
     EXPECT_TRUE(WriteAll(file, "x\r\n", 3));
     EXPECT_TRUE(Close(&file));
     EXPECT_EQ(ReadFile(dir / c.file), "x\r\n");  // binary: no CR added
@@ -88,8 +88,8 @@ TEST(Win32Files, ErrorsBecomeDosCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.create ? " create" : " open"));
     FileHandle file;
-    int code =
-        c.create ? CreateTruncate(c.name, &file) : OpenReadWrite(c.name, &file);
+    int code = c.create ? CreateOutput(c.name, nullptr, 0, &file)
+                        : OpenReadWrite(c.name, &file);
     EXPECT_EQ(code, c.code);
     EXPECT_FALSE(IsOpen(file));
   }
@@ -111,7 +111,7 @@ TEST(Win32Files, WriteProtectedFileIsAccessDenied) {
   }
   FileHandle file;
   EXPECT_EQ(OpenReadWrite("LOCKED.DAT", &file), kAccessDenied);
-  EXPECT_EQ(CreateTruncate("LOCKED.DAT", &file), kAccessDenied);
+  EXPECT_EQ(CreateOutput("LOCKED.DAT", nullptr, 0, &file), kAccessDenied);
   EXPECT_FALSE(IsOpen(file));
   SetFileAttributesA("LOCKED.DAT", FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadFile(dir / "LOCKED.DAT"), "x");
@@ -144,7 +144,7 @@ TEST(Win32Files, CreateReplacesACaseVariantUnderTheNameAsWritten) {
   WriteFile(dir / "qzvalue.bw", "an old, longer list");
   WriteFile(dir / "Other.Dat", "kept");
   FileHandle file;
-  ASSERT_EQ(CreateTruncate("QZVALUE.BW", &file), 0);
+  ASSERT_EQ(CreateOutput("QZVALUE.BW", nullptr, 0, &file), 0);
   EXPECT_TRUE(WriteAll(file, "new", 3));
   EXPECT_TRUE(Close(&file));
   std::string names = Listing(dir.path());
@@ -154,29 +154,62 @@ TEST(Win32Files, CreateReplacesACaseVariantUnderTheNameAsWritten) {
   EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"), "new");
 }
 
-// The settings save: rewritten in place (the old spelling kept), created
-// when missing, nothing left behind when it cannot be opened.
-TEST(Win32Files, ReplaceContentsRewritesInPlaceOrCreates) {
+// A list is never one of the run's inputs, nor a pipe or a device: such a
+// list is refused before anything of it is cut.
+TEST(Win32Files, OutputThatIsAnInputOrNoDiskFileIsRefused) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  WriteFile(dir / "QZDATA.DAT", "game");
+  FileHandle input;
+  ASSERT_EQ(OpenReadWrite("QZDATA.DAT", &input), 0);
+  ASSERT_TRUE(CreateHardLinkA("QZVALUE.CLR", "QZDATA.DAT", nullptr));
+  FileHandle file;
+  EXPECT_EQ(CreateOutput("QZVALUE.CLR", &input, 1, &file), kAccessDenied);
+  EXPECT_FALSE(IsOpen(file));
+  EXPECT_EQ(ReadFile(dir / "QZDATA.DAT"), "game");
+  EXPECT_TRUE(IsFileNamed(input, "qzvalue.clr"));
+  EXPECT_FALSE(IsFileNamed(input, "QZVALUE.BW"));
+
+  HANDLE pipe =
+      CreateNamedPipeA("\\\\.\\pipe\\wealth-output-test", PIPE_ACCESS_INBOUND,
+                       PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateOutput("\\\\.\\pipe\\wealth-output-test", &input, 1, &file),
+            kAccessDenied);
+  CloseHandle(pipe);
+  EXPECT_EQ(CreateOutput("NUL", &input, 1, &file), kAccessDenied);
+  EXPECT_TRUE(Close(&input));
+}
+
+// The settings save's file: rewritten in place (the old spelling kept),
+// created when missing, removed again on request; a missing directory or a
+// directory in the file's place cannot be opened.
+TEST(Win32Files, RewriteOpensInPlaceOrCreates) {
   TempDir dir;
   CurrentDirectory here(dir.path());
   WriteFile(dir / "qzvalue.dat", "a longer old record");
-  ReplaceResult result = ReplaceContents("QZVALUE.DAT", "new", 3);
-  EXPECT_EQ(result.stage, ReplaceStage::kDone);
+  RewriteFile target;
+  ASSERT_EQ(OpenForRewrite("QZVALUE.DAT", &target), 0);
+  EXPECT_FALSE(target.created);
+  EXPECT_TRUE(target.readable);
+  EXPECT_TRUE(IsRegularFile(target.file));
+  EXPECT_EQ(FileSize(target.file), 19);
+  EXPECT_TRUE(WriteAllAt(target.file, 0, "new", 3));
+  EXPECT_TRUE(SetSize(target.file, 3));
+  EXPECT_TRUE(FlushToDisk(target.file));
+  EXPECT_TRUE(Close(&target.file));
   EXPECT_EQ(Listing(dir.path()), "qzvalue.dat ");
   EXPECT_EQ(ReadFile(dir / "qzvalue.dat"), "new");
 
-  result = ReplaceContents("NEW.DAT", "x\r\n", 3);
-  EXPECT_EQ(result.stage, ReplaceStage::kDone);
-  EXPECT_EQ(ReadFile(dir / "NEW.DAT"), "x\r\n");
+  ASSERT_EQ(OpenForRewrite("NEW.DAT", &target), 0);
+  EXPECT_TRUE(target.created);
+  EXPECT_TRUE(Close(&target.file));
+  EXPECT_TRUE(RemoveFile(target.path));
 
-  result = ReplaceContents("NOWHERE\\QZVALUE.DAT", "x", 1);
-  EXPECT_EQ(result.stage, ReplaceStage::kOpen);
-  EXPECT_EQ(result.code, kPathNotFound);
+  EXPECT_EQ(OpenForRewrite("NOWHERE\\QZVALUE.DAT", &target), kPathNotFound);
   std::filesystem::create_directory("QZDIR.DAT");
-  result = ReplaceContents("QZDIR.DAT", "x", 1);
-  EXPECT_EQ(result.stage, ReplaceStage::kOpen);
-  EXPECT_EQ(result.code, kAccessDenied);
-  EXPECT_EQ(Listing(dir.path()), "NEW.DAT QZDIR.DAT qzvalue.dat ");
+  EXPECT_EQ(OpenForRewrite("QZDIR.DAT", &target), kAccessDenied);
+  EXPECT_EQ(Listing(dir.path()), "QZDIR.DAT qzvalue.dat ");
 }
 
 }  // namespace
