@@ -11,10 +11,7 @@
 #include "editor/settings_editor.h"
 #include "shared/command_line.h"
 #include "shared/platform/console.h"
-
-#ifndef WEALTH_VERSION
-#error "WEALTH_VERSION is set by the build, from wealthrank's version"
-#endif
+#include "shared/version.h"
 
 namespace {
 
