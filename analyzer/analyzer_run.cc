@@ -14,6 +14,7 @@
 #include "shared/stored_values.h"
 #include "shared/text_output.h"
 #include "shared/value_settings.h"
+#include "shared/version.h"
 
 namespace wealth {
 namespace {

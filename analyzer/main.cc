@@ -8,18 +8,10 @@
 #include <string_view>
 
 #include "analyzer/analyzer_run.h"
-#include "analyzer/ranked_lists.h"
 #include "shared/command_line.h"
-
-#ifndef WEALTH_VERSION
-#error "WEALTH_VERSION is set by the build, from the banner's version"
-#endif
+#include "shared/version.h"
 
 namespace {
-
-// The banner says "v1.2c"; --version says "wealthrank 1.2c".
-static_assert(wealth::kVersion == std::string_view("v" WEALTH_VERSION),
-              "the build's version is the banner's");
 
 constexpr std::string_view kHelp =
     "Usage: wealthrank [--help | --version]\r\n"

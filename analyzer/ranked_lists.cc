@@ -7,6 +7,7 @@
 
 #include "shared/field_output.h"
 #include "shared/line_buffer.h"
+#include "shared/version.h"
 
 namespace wealth {
 namespace {

@@ -13,7 +13,6 @@
 
 namespace wealth {
 
-inline constexpr std::string_view kVersion = "v1.2c";
 inline constexpr std::string_view kColourListName = "QZVALUE.CLR";
 inline constexpr std::string_view kPlainListName = "QZVALUE.BW";
 

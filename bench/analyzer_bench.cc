@@ -99,10 +99,12 @@ struct Figures {
 // The calibration program's words: the sizes wealthrank wrote and the reads
 // the tracer saw it make.
 std::vector<std::string> CalibrationWords(const SyscallTrace& t) {
-  std::vector<std::string> w = {
-      CALIBRATION_PATH, std::to_string(t.console_bytes),
-      "QZVALUE.CLR",    std::to_string(fs::file_size("QZVALUE.CLR")),
-      "QZVALUE.BW",     std::to_string(fs::file_size("QZVALUE.BW"))};
+  std::vector<std::string> w = {READ_WRITE_CALIBRATION_PATH,
+                                std::to_string(t.console_bytes),
+                                "QZVALUE.CLR",
+                                std::to_string(fs::file_size("QZVALUE.CLR")),
+                                "QZVALUE.BW",
+                                std::to_string(fs::file_size("QZVALUE.BW"))};
   w.insert(w.end(), kInputs.begin(), kInputs.end());
   w.emplace_back("--");
   for (const auto& r : t.reads) {

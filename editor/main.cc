@@ -12,10 +12,7 @@
 #include "shared/command_line.h"
 #include "shared/platform/console.h"
 #include "shared/platform/signals.h"
-
-#ifndef WEALTH_VERSION
-#error "WEALTH_VERSION is set by the build, from wealthrank's version"
-#endif
+#include "shared/version.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ int RunAnalyzerIn(const std::string& dir) {
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(122);
-    testing_support::ExecProgram(WEALTHRANK);
+    testing_support::ExecProgram(WEALTHRANK_PATH);
     _exit(123);
   }
   int status = 0;

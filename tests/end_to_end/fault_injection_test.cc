@@ -192,7 +192,7 @@ TracedRun RunAnalyzer(const std::string& dir, const TempDir& scratch,
   if (pid == 0) {
     RedirectStandardStreams(console);
     if (chdir(dir.c_str()) != 0) _exit(122);
-    ExecTraced(StraceArguments(trace, inject), WEALTHRANK);
+    ExecTraced(StraceArguments(trace, inject), WEALTHRANK_PATH);
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -215,11 +215,11 @@ void CorporationHoard(SampleGame* g) {
 // wealthrank in `dir`: its exit status and everything it printed.
 ChildResult RunWealthrank(const std::string& dir) {
 #ifdef _WIN32
-  return testing_support::RunProgramIn(dir, WEALTHRANK);
+  return testing_support::RunProgramIn(dir, WEALTHRANK_PATH);
 #else
   return testing_support::RunInChild([&dir] {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    testing_support::ExecProgram(WEALTHRANK);
+    testing_support::ExecProgram(WEALTHRANK_PATH);
     _exit(127);
   });
 #endif

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, SampleGameContent,
 
 int RunGenerator(const std::string& arguments) {
   int status = std::system(
-      (ShellCommand(MAKE_SAMPLE_GAME) + " " + arguments + " 2>/dev/null")
+      (ShellCommand(MAKE_SAMPLE_GAME_PATH) + " " + arguments + " 2>/dev/null")
           .c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -1,0 +1,34 @@
+# Linux on another processor, with Debian's cross compiler. Each target's
+# preset sets two cache variables:
+#   WEALTH_TARGET_TRIPLET  the compiler's triplet, e.g. aarch64-linux-gnu
+#                          (the compiler <triplet>-g++, the target's
+#                          libraries under /usr/<triplet>);
+#   WEALTH_TARGET_RUNNER   the command that runs a target program here, for
+#                          the tests and the programs they start.
+# ARM programs run under qemu-user, which finds the target's loader and
+# libraries under its -L root. An x86-64 kernel runs i386 code itself, but
+# the machine need not have i386 libraries installed, so i686 programs run
+# through the target's own loader from the cross sysroot, told to take the
+# libraries from there too. (The loader runs static programs as well.
+# qemu-i386 is no way round it: it hangs after fork.)
+if(NOT WEALTH_TARGET_TRIPLET OR NOT WEALTH_TARGET_RUNNER)
+  message(FATAL_ERROR "linux-cross.cmake needs WEALTH_TARGET_TRIPLET and "
+    "WEALTH_TARGET_RUNNER (the aarch64, armhf and i686 presets set them)")
+endif()
+# The projects of CMake's compiler checks read this file again.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES
+  WEALTH_TARGET_TRIPLET WEALTH_TARGET_RUNNER)
+
+set(CMAKE_SYSTEM_NAME Linux)
+# The triplet's first word: aarch64, arm, i686.
+string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${WEALTH_TARGET_TRIPLET})
+
+set(CMAKE_C_COMPILER ${WEALTH_TARGET_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${WEALTH_TARGET_TRIPLET}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${WEALTH_TARGET_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${WEALTH_TARGET_RUNNER})
