@@ -171,5 +171,42 @@ TEST(Documentation, ExitStatusesAgree) {
   EXPECT_EQ(pages, readme);
 }
 
+// The licence has one text: LICENSE at the root (the .zip's LICENSE.txt),
+// and the same words in the Debian package's machine-readable copyright
+// file, whose License paragraph holds them indented by one space with " ."
+// for an empty line.
+TEST(Documentation, CopyrightFileCarriesTheLicence) {
+  std::vector<std::string> licence = Lines(Source("LICENSE"));
+  std::string holder;
+  std::vector<std::string> terms;
+  for (const std::string& line : licence) {
+    if (line.rfind("Copyright ", 0) == 0) {
+      holder = line.substr(10);
+    } else if (!holder.empty() && (!terms.empty() || !line.empty())) {
+      terms.push_back(line);
+    }
+  }
+  ASSERT_FALSE(terms.empty()) << "LICENSE has no copyright line";
+  ASSERT_EQ(licence.front(), "MIT License");
+
+  std::vector<std::string> copyright = Lines(Source("doc/copyright"));
+  std::vector<std::string> body;
+  bool inside = false;
+  for (const std::string& line : copyright) {
+    if (line.rfind("Copyright: ", 0) == 0) {
+      EXPECT_EQ(line.substr(11), holder);
+    }
+    if (line.rfind("License: ", 0) == 0) {
+      EXPECT_EQ(line, "License: Expat");  // Debian's name for the MIT licence
+      inside = true;
+    } else if (inside && !line.empty() && line[0] == ' ') {
+      body.push_back(line == " ." ? "" : line.substr(1));
+    } else {
+      inside = false;
+    }
+  }
+  EXPECT_EQ(body, terms);
+}
+
 }  // namespace
 }  // namespace wealth
