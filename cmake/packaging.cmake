@@ -15,6 +15,8 @@ endif()
 install(TARGETS wealthrank wealthedit RUNTIME DESTINATION ${wealth_bin_dir})
 if(WEALTH_FLAT_INSTALL)
   install(FILES README.md DESTINATION ${wealth_doc_dir} RENAME README.txt)
+  # The Debian layout carries the licence in doc/copyright instead.
+  install(FILES LICENSE DESTINATION ${wealth_doc_dir} RENAME LICENSE.txt)
 else()
   install(FILES README.md DESTINATION ${wealth_doc_dir})
 endif()
@@ -55,6 +57,11 @@ else()
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  # One package of every component, the Debian-only one (doc/CMakeLists.txt)
+  # included, which a plain cmake --install leaves out.
+  get_cmake_property(CPACK_COMPONENTS_ALL COMPONENTS)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 endif()
 
 include(CPack)

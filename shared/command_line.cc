@@ -1,25 +1,57 @@
 #include "shared/command_line.h"
 
+#include <array>
+#include <cstddef>
+
 #include "shared/failure.h"
 #include "shared/platform/file_system.h"
 
+#ifndef WEALTH_ANSWER_IN_LF
+#error "WEALTH_ANSWER_IN_LF is set by the build: 1 on POSIX, 0 on Windows"
+#endif
+
 namespace wealth {
+namespace {
+
+void WriteOut(const char* bytes, std::size_t size) {
+  if (!platform::WriteAll(platform::StandardOutput(), bytes, size)) {
+    Fail(kWriteFailure, Step::kConsoleWrite);
+  }
+}
+
+}  // namespace
 
 Request RequestOf(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--") break;
-    if (arg == "--help") return Request::kHelp;
+    if (arg == "--help" || arg == "-h") return Request::kHelp;
     if (arg == "--version") return Request::kVersion;
   }
   return Request::kRun;
 }
 
 int Answer(std::string_view text) {
-  if (!platform::WriteAll(platform::StandardOutput(), text.data(),
-                          text.size())) {
-    Fail(kWriteFailure, Step::kConsoleWrite);
+  if constexpr (WEALTH_ANSWER_IN_LF == 0) {
+    WriteOut(text.data(), text.size());
+    return 0;
   }
+  // The text without the CR of each CR LF, gathered so that it goes out in
+  // as few writes as the buffer allows (one for the texts of both
+  // programs).
+  std::array<char, 2048> buffer;
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      continue;
+    }
+    if (used == buffer.size()) {
+      WriteOut(buffer.data(), used);
+      used = 0;
+    }
+    buffer[used++] = text[i];
+  }
+  WriteOut(buffer.data(), used);
   return 0;
 }
 

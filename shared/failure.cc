@@ -11,7 +11,7 @@ namespace {
 // The locations of the failing steps. Segment 0001 is the shared code,
 // 0002 the analyzer's run, 0003 the game records, 0004 the valuation,
 // 0005 the list writers and 0006 the settings editor. A value, once
-// released, never changes: operators look it up in the README.
+// released, never changes: operators look it up in the manual pages.
 constexpr StepLocation kLocations[] = {
     {Step::kSettingsRead, 0x0001, 0x0010,
      "reading the 243-byte record of QZVALUE.DAT"},

@@ -4,7 +4,7 @@
 // "Runtime error NNN at SSSS:OOOO." followed by CR LF goes to standard output
 // and the process ends with exit status NNN. The location names the step that
 // failed; every step has its own value in the table of failure.cc, and the
-// README lists that table for operators.
+// manual pages list that table for operators (DIAGNOSTICS).
 
 #ifndef WEALTH_SHARED_FAILURE_H_
 #define WEALTH_SHARED_FAILURE_H_
@@ -21,7 +21,7 @@ struct StepLocation {
   Step step;
   std::uint16_t segment;
   std::uint16_t offset;
-  std::string_view what;  // one line for the README table
+  std::string_view what;  // one line for the manual pages' table
 };
 
 // The location of a step, for the report and for tests.

@@ -34,19 +34,6 @@ TEST(FailureReport, EveryStepHasItsOwnLocation) {
   }
 }
 
-TEST(FailureReport, ReadmeListsEveryLocation) {
-  std::string readme =
-      testing_support::ReadFile(WEALTH_SOURCE_DIR "/README.md");
-  for (int i = 0; i < static_cast<int>(Step::kCount); ++i) {
-    const StepLocation& where = LocationOf(static_cast<Step>(i));
-    char location[16];
-    std::snprintf(location, sizeof location, "%04X:%04X", where.segment,
-                  where.offset);
-    EXPECT_NE(readme.find(location), std::string::npos)
-        << location << " " << where.what;
-  }
-}
-
 #ifndef _WIN32  // needs fork
 TEST(FailureReport, FollowsGatheredOutputAndSetsExitStatus) {
   auto child = testing_support::RunInChild([] {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix and checks that the installed
-# tree works on its own: both programs and both manual pages are there, man
-# shows the pages, and the installed wealthrank ranks a generated game
-# exactly as the build tree's does.
+# Installs a build into a temporary prefix as the README says (stripped,
+# with --strip) and checks that the installed tree works on its own: both
+# programs, stripped, and both manual pages are there, man shows the pages,
+# nothing only the Debian package carries (lintian's overrides) is there,
+# and the installed wealthrank ranks a generated game exactly as the build
+# tree's does.
 #   tools/check_install.sh [BUILD_DIR]      (default build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,13 +12,24 @@ build=${1:-build/default}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
+cmake --install "$build" --prefix "$tmp/prefix" --strip >/dev/null
 
 status=0
 for file in bin/wealthrank bin/wealthedit share/man/man1/wealthrank.1.gz \
-            share/man/man1/wealthedit.1.gz share/doc/wealth-tools/README.md; do
+            share/man/man1/wealthedit.1.gz share/doc/wealth-tools/README.md \
+            share/doc/wealth-tools/copyright; do
   if [ ! -f "$tmp/prefix/$file" ]; then
     echo "check_install: $file was not installed" >&2
+    status=1
+  fi
+done
+if [ -e "$tmp/prefix/share/lintian" ]; then
+  echo "check_install: share/lintian was installed (only the package has it)" >&2
+  status=1
+fi
+for program in wealthrank wealthedit; do
+  if readelf -S "$tmp/prefix/bin/$program" | grep -q '\.symtab'; then
+    echo "check_install: bin/$program was not stripped" >&2
     status=1
   fi
 done
@@ -43,4 +56,5 @@ for file in console.txt QZVALUE.CLR QZVALUE.BW; do
   cmp -s "$tmp/installed/$file" "$tmp/built/$file" ||
     { echo "check_install: $file differs" >&2; status=1; }
 done
+[ "$status" -eq 0 ] && echo "check_install: passed ($build installed into a plain prefix)"
 exit "$status"

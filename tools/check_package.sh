@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package made by `cmake --workflow --preset package`:
-# the files it holds, its control fields, and lintian (errors and warnings
+# the files it holds (lintian's overrides among them, which only the
+# package carries), its control fields, and lintian (errors and warnings
 # fail; the informational tags are printed).
 #   tools/check_package.sh [build/package/wealth-tools_*.deb]
 set -euo pipefail
@@ -24,7 +25,8 @@ for entry in \
   "-rw-r--r-- ./usr/share/man/man1/wealthedit.1.gz" \
   "-rw-r--r-- ./usr/share/doc/wealth-tools/copyright" \
   "-rw-r--r-- ./usr/share/doc/wealth-tools/changelog.gz" \
-  "-rw-r--r-- ./usr/share/doc/wealth-tools/README.md"; do
+  "-rw-r--r-- ./usr/share/doc/wealth-tools/README.md" \
+  "-rw-r--r-- ./usr/share/lintian/overrides/wealth-tools"; do
   if ! grep -qxF -- "$entry" <<<"$contents"; then
     echo "check_package: $deb lacks $entry" >&2
     status=1
@@ -64,4 +66,5 @@ for page in wealthrank wealthedit; do
 done
 
 lintian --fail-on error,warning --display-info "$deb" || status=1
+[ "$status" -eq 0 ] && echo "check_package: passed ($deb)"
 exit "$status"

@@ -3,13 +3,16 @@
 //
 //   make_sample_game DIR [SEED] [--players N] [--corps N]
 //                    [--profile edge|realistic]
+//   make_sample_game --help
 //
 // DIR is created when missing. SEED (default 1) fixes every byte.
 // --players N makes exactly N of players 2 ... 150 pass the player test
 // (0 ... 149); --corps N gives exactly N of corporations 1 ... 50 a name
 // (0 ... 50). Without them the seed chooses typical numbers. --profile
 // chooses the edge-heavy game of the tests (the default) or one that looks
-// like a game some weeks old.
+// like a game some weeks old. --help (or -h) prints the usage on standard
+// output and ends with status 0; arguments it cannot take print it on
+// standard error and end with status 2.
 
 #include <charconv>
 #include <cstdio>
@@ -23,6 +26,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: make_sample_game DIR [SEED] [--players N] [--corps N]\n"
     "                        [--profile edge|realistic]\n"
+    "       make_sample_game --help\n"
     "  writes QZDATA.DAT, SHIPFILE.DAT, QZCORP.DAT, GALABANK.DAT and\n"
     "  QZVALUE.DAT (default weights) into DIR\n"
     "  --players N  players 2..150 that pass the player test (0..149)\n"
@@ -82,9 +86,20 @@ bool ParseArguments(int argc, char** argv, Arguments* args) {
   return positional >= 1;
 }
 
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    return std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+  }
   Arguments args;
   if (!ParseArguments(argc, argv, &args)) {
     std::fputs(kUsage, stderr);

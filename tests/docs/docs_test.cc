@@ -1,5 +1,6 @@
 // The tables operators look things up in must not drift apart: the failure
-// locations in the code, the README and both manual pages, and the exit
+// locations in the code and in the manual pages (their DIAGNOSTICS, the one
+// full table), every location the other documents name, and the exit
 // statuses in the README and the pages.
 
 #include <gtest/gtest.h>
@@ -43,17 +44,16 @@ Locations CodeLocations() {
   return table;
 }
 
-// README rows: | `0001:0010` | reading the 243-byte record of QZVALUE.DAT |
-Locations ReadmeLocations() {
-  static const std::regex row(R"(^\| `([0-9A-F]{4}:[0-9A-F]{4})` \| (.*) \|$)");
-  Locations table;
-  for (const std::string& line : Lines(Source("README.md"))) {
-    std::smatch m;
-    if (std::regex_match(line, m, row)) {
-      EXPECT_TRUE(table.emplace(m[1], m[2]).second) << "twice: " << m[1];
-    }
+// Every text that looks like a location ("0002:0010") anywhere in a file.
+std::set<std::string> NamedLocations(const std::string& name) {
+  static const std::regex location(R"(\b[0-9A-F]{4}:[0-9A-F]{4}\b)");
+  std::string text = Source(name);
+  std::set<std::string> named;
+  for (std::sregex_iterator it(text.begin(), text.end(), location), end;
+       it != end; ++it) {
+    named.insert(it->str());
   }
-  return table;
+  return named;
 }
 
 // The lines of one section of a manual page, .SH to the next .SH.
@@ -122,8 +122,20 @@ std::set<int> ManStatuses(const std::string& page) {
 
 const char* const kPages[] = {"wealthrank.1", "wealthedit.1"};
 
-TEST(Documentation, ReadmeFailureLocationsAreTheCodes) {
-  EXPECT_EQ(ReadmeLocations(), CodeLocations());
+// The README and the developers' guide name a few locations (an example, the
+// steps of one outcome), the pages some outside their tables: each must be
+// a step of the code.
+TEST(Documentation, EveryLocationNamedIsAStep) {
+  Locations code = CodeLocations();
+  for (const char* name : {"README.md", "doc/developers.md", "doc/wealthrank.1",
+                           "doc/wealthedit.1"}) {
+    std::set<std::string> named = NamedLocations(name);
+    for (const std::string& location : named) {
+      EXPECT_TRUE(code.count(location)) << name << ": " << location;
+    }
+  }
+  EXPECT_FALSE(NamedLocations("README.md").empty())
+      << "the README shows no failure report";
 }
 
 TEST(Documentation, ManualPagesTogetherListEveryFailureLocationAsTheCode) {
@@ -169,6 +181,43 @@ TEST(Documentation, ExitStatusesAgree) {
     pages.merge(statuses);
   }
   EXPECT_EQ(pages, readme);
+}
+
+// The licence has one text: LICENSE at the root (the .zip's LICENSE.txt),
+// and the same words in the Debian package's machine-readable copyright
+// file, whose License paragraph holds them indented by one space with " ."
+// for an empty line.
+TEST(Documentation, CopyrightFileCarriesTheLicence) {
+  std::vector<std::string> licence = Lines(Source("LICENSE"));
+  std::string holder;
+  std::vector<std::string> terms;
+  for (const std::string& line : licence) {
+    if (line.rfind("Copyright ", 0) == 0) {
+      holder = line.substr(10);
+    } else if (!holder.empty() && (!terms.empty() || !line.empty())) {
+      terms.push_back(line);
+    }
+  }
+  ASSERT_FALSE(terms.empty()) << "LICENSE has no copyright line";
+  ASSERT_EQ(licence.front(), "MIT License");
+
+  std::vector<std::string> copyright = Lines(Source("doc/copyright"));
+  std::vector<std::string> body;
+  bool inside = false;
+  for (const std::string& line : copyright) {
+    if (line.rfind("Copyright: ", 0) == 0) {
+      EXPECT_EQ(line.substr(11), holder);
+    }
+    if (line.rfind("License: ", 0) == 0) {
+      EXPECT_EQ(line, "License: Expat");  // Debian's name for the MIT licence
+      inside = true;
+    } else if (inside && !line.empty() && line[0] == ' ') {
+      body.push_back(line == " ." ? "" : line.substr(1));
+    } else {
+      inside = false;
+    }
+  }
+  EXPECT_EQ(body, terms);
 }
 
 }  // namespace

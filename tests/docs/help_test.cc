@@ -1,6 +1,7 @@
-// --help and --version: the text on standard output, status 0, and nothing
-// else — no file opened, no list written, the terminal left as it was.
-// Every other argument is ignored, so those runs do the usual work.
+// --help (or -h) and --version: the text on standard output, its lines
+// ended for a shell (LF alone), status 0, and nothing else — no file
+// opened, no list written, the terminal left as it was. Every other
+// argument is ignored, so those runs do the usual work.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -62,13 +63,11 @@ void WriteEmptyGame(const TempDir& dir) {
   WriteFile(dir / "QZVALUE.DAT", std::string(243, '\0'));
 }
 
-bool EveryLineEndsWithCrLf(const std::string& text) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find('\n'); at != std::string::npos;
-       at = text.find('\n', at + 1), ++n) {
-    if (at == 0 || text[at - 1] != '\r') return false;
-  }
-  return n > 0 && text.back() == '\n';
+// Text for a shell: lines ended in LF, no CR anywhere (so that
+// `wealthrank --version | cut -d' ' -f2` gives the bare version).
+bool LinesEndInLineFeedAlone(const std::string& text) {
+  return !text.empty() && text.back() == '\n' &&
+         text.find('\r') == std::string::npos;
 }
 
 enum class Answer { kHelp, kVersion, kRun };
@@ -82,20 +81,22 @@ struct Case {
 
 const Case kCases[] = {
     {"RankHelp", WEALTHRANK_PATH, {"--help"}, Answer::kHelp},
+    {"RankShortHelp", WEALTHRANK_PATH, {"nightly", "-h"}, Answer::kHelp},
     {"RankVersion", WEALTHRANK_PATH, {"--version"}, Answer::kVersion},
     {"RankFirstOptionDecides",
      WEALTHRANK_PATH,
-     {"nightly", "--version", "--help"},
+     {"nightly", "--version", "-h"},
      Answer::kVersion},
     {"RankOtherArgumentsIgnored",
      WEALTHRANK_PATH,
-     {"-h", "--helpme", "/x"},
+     {"-H", "-help", "--helpme", "/x", "-v"},
      Answer::kRun},
     {"RankNoOptionsAfterDoubleDash",
      WEALTHRANK_PATH,
      {"--", "--help"},
      Answer::kRun},
     {"EditHelp", WEALTHEDIT_PATH, {"--help"}, Answer::kHelp},
+    {"EditShortHelp", WEALTHEDIT_PATH, {"-h", "--version"}, Answer::kHelp},
     {"EditVersion", WEALTHEDIT_PATH, {"x", "--version"}, Answer::kVersion},
     // The editor runs, finds no terminal and says so with status 1.
     {"EditOtherArgumentsIgnored", WEALTHEDIT_PATH, {"-v"}, Answer::kRun},
@@ -115,19 +116,19 @@ TEST_P(HelpAndVersion, AnswerOnStandardOutputAndTouchNothing) {
   switch (c.answer) {
     case Answer::kHelp:
       EXPECT_EQ(result.status, 0);
-      EXPECT_EQ(result.output.rfind(
-                    "Usage: " + name + " [--help | --version]\r\n", 0),
-                0u)
+      EXPECT_EQ(
+          result.output.rfind("Usage: " + name + " [--help | --version]\n", 0),
+          0u)
           << result.output;
-      EXPECT_NE(result.output.find("man " + name + "\r\n"), std::string::npos);
-      EXPECT_TRUE(EveryLineEndsWithCrLf(result.output));
+      EXPECT_NE(result.output.find("man " + name + "\n"), std::string::npos);
+      EXPECT_TRUE(LinesEndInLineFeedAlone(result.output));
       EXPECT_FALSE(lists);
       break;
     case Answer::kVersion:
       EXPECT_EQ(result.status, 0);
-      EXPECT_EQ(result.output.rfind(name + " " WEALTH_VERSION "\r\n", 0), 0u)
+      EXPECT_EQ(result.output.rfind(name + " " WEALTH_VERSION "\n", 0), 0u)
           << result.output;
-      EXPECT_TRUE(EveryLineEndsWithCrLf(result.output));
+      EXPECT_TRUE(LinesEndInLineFeedAlone(result.output));
       EXPECT_FALSE(lists);
       break;
     case Answer::kRun:
@@ -159,7 +160,7 @@ TEST(HelpAndVersion, VersionIsTheBanners) {
       std::regex_search(run.output, banner,
                         std::regex("^QZ Player Value Estimator v(\\S+)\r\n")));
   ASSERT_TRUE(std::regex_search(version.output, answer,
-                                std::regex("^wealthrank (\\S+)\r\n")));
+                                std::regex("^wealthrank (\\S+)\n")));
   EXPECT_EQ(answer[1], banner[1]);
 }
 

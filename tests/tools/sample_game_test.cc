@@ -223,6 +223,43 @@ TEST(MakeSampleGame, CommandLine) {
   }
 }
 
+// The usage asked for (--help, -h) goes to standard output with status 0
+// and writes nothing; arguments the generator cannot take get the same
+// usage on standard error and status 2.
+TEST(MakeSampleGame, UsageOnStandardOutputOnlyWhenAskedFor) {
+  TempDir dir;
+  struct Streams {
+    int status;
+    std::string out, err;
+  };
+  auto run = [&](const std::string& arguments) {
+    int status = std::system((ShellCommand(MAKE_SAMPLE_GAME) + " " + arguments +
+                              " >" + dir / "out" + " 2>" + dir / "err")
+                                 .c_str());
+    return Streams{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                   ReadFile(dir / "out"), ReadFile(dir / "err")};
+  };
+  Streams help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: make_sample_game DIR", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+  for (const char* ask : {"-h", "--players 3 --help"}) {
+    Streams other = run(ask);
+    EXPECT_EQ(other.status, 0) << ask;
+    EXPECT_EQ(other.out, help.out) << ask;
+    EXPECT_EQ(other.err, "") << ask;
+  }
+  std::string game = dir / "g";
+  Streams shown = run(game + " --help");
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_FALSE(testing_support::FileExists(game + "/QZDATA.DAT"));
+
+  Streams wrong = run(game + " --frobnicate");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, help.out);
+}
+
 // The realistic profile: a game some weeks old, for a first look.
 class RealisticGame : public ::testing::TestWithParam<std::uint64_t> {};
 

@@ -118,5 +118,33 @@ TEST(WindowsPrograms, EditorWithoutConsoleTouchesNothing) {
   EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), "short");
 }
 
+// --help, -h and --version answer a console window (cmd, PowerShell) and
+// keep Windows' line end, CR LF, on every line.
+TEST(WindowsPrograms, HelpAndVersionEndTheirLinesInCrLf) {
+  TempDir dir;
+  for (const char* program : {WealthrankPath(), WEALTHEDIT_PATH}) {
+    std::string name = std::filesystem::path(program).stem().string();
+    for (const char* option : {"--help", "-h", "--version"}) {
+      SCOPED_TRACE(name + " " + option);
+      ChildResult run = RunProgramIn(dir.path(), program,
+                                     /*without_console=*/true, option);
+      EXPECT_EQ(run.status, 0);
+      std::string first = option == std::string("--version")
+                              ? name + " " WEALTH_VERSION "\r\n"
+                              : "Usage: " + name + " [--help | --version]\r\n";
+      EXPECT_EQ(run.output.rfind(first, 0), 0u) << run.output;
+      std::size_t line_feeds = 0, crlfs = 0;
+      for (std::size_t i = 0; i < run.output.size(); ++i) {
+        if (run.output[i] != '\n') continue;
+        ++line_feeds;
+        crlfs += i > 0 && run.output[i - 1] == '\r';
+      }
+      EXPECT_GT(line_feeds, 1u);
+      EXPECT_EQ(crlfs, line_feeds);
+    }
+  }
+  EXPECT_EQ(Listing(dir.path()), "");
+}
+
 }  // namespace
 }  // namespace wealth::testing_support

@@ -23,8 +23,8 @@ std::string WindowsPath(const std::string& path) {
 }  // namespace
 
 ChildResult RunProgramIn(const std::string& dir,
-                         const std::string& host_program,
-                         bool without_console) {
+                         const std::string& host_program, bool without_console,
+                         const std::string& arguments) {
   std::string program = WindowsPath(host_program);
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE read_end, write_end;
@@ -40,6 +40,7 @@ ChildResult RunProgramIn(const std::string& dir,
   startup.hStdOutput = write_end;
   startup.hStdError = write_end;
   std::string command = "\"" + program + "\"";
+  if (!arguments.empty()) command += " " + arguments;
   PROCESS_INFORMATION process = {};
   BOOL started =
       CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE,

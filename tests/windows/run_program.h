@@ -14,8 +14,10 @@ namespace wealth::testing_support {
 // NUL device and standard output and error on one pipe; waits for it to
 // end. Returns its exit status and everything it wrote. With
 // `without_console` the program gets no console, not even this one's.
+// `arguments` follow the program's name on its command line as they are.
 ChildResult RunProgramIn(const std::string& dir, const std::string& program,
-                         bool without_console = false);
+                         bool without_console = false,
+                         const std::string& arguments = "");
 
 }  // namespace wealth::testing_support
 
