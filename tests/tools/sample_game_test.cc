@@ -233,9 +233,10 @@ TEST(MakeSampleGame, UsageOnStandardOutputOnlyWhenAskedFor) {
     std::string out, err;
   };
   auto run = [&](const std::string& arguments) {
-    int status = std::system((ShellCommand(MAKE_SAMPLE_GAME) + " " + arguments +
-                              " >" + dir / "out" + " 2>" + dir / "err")
-                                 .c_str());
+    int status =
+        std::system((ShellCommand(MAKE_SAMPLE_GAME_PATH) + " " + arguments +
+                     " >" + dir / "out" + " 2>" + dir / "err")
+                        .c_str());
     return Streams{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
                    ReadFile(dir / "out"), ReadFile(dir / "err")};
   };
