@@ -142,7 +142,9 @@ int RunAnalyzer() {
   // constinit: laid out in the program image, nothing to construct at start.
   static constinit AnalyzerRun run;
   // Before anything is opened: no game file may become standard output.
-  if (!platform::PrepareFiles()) Fail(kTooManyOpenFiles, Step::kConsoleWrite);
+  if (!platform::PrepareFiles()) {
+    Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
+  }
   // A signal ends the run at once, after what the console has gathered.
   platform::EndOnSignals([](bool) { SayGatheredLines(); });
   SayBanner();

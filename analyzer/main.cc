@@ -9,6 +9,7 @@
 
 #include "analyzer/analyzer_run.h"
 #include "shared/command_line.h"
+#include "shared/failure.h"
 #include "shared/version.h"
 
 namespace {
@@ -40,6 +41,7 @@ constexpr std::string_view kVersionText =
 }  // namespace
 
 int main(int argc, char** argv) {
+  wealth::SetProgramName("wealthrank");
   switch (wealth::RequestOf(argc, argv)) {
     case wealth::Request::kHelp:
       return wealth::Answer(kHelp);

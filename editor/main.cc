@@ -10,6 +10,7 @@
 #include "editor/console.h"
 #include "editor/settings_editor.h"
 #include "shared/command_line.h"
+#include "shared/failure.h"
 #include "shared/platform/console.h"
 #include "shared/platform/signals.h"
 #include "shared/version.h"
@@ -62,6 +63,7 @@ int RunEditor() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  wealth::SetProgramName("wealthedit");
   switch (wealth::RequestOf(argc, argv)) {
     case wealth::Request::kHelp:
       return wealth::Answer(kHelp);

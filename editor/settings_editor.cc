@@ -121,7 +121,10 @@ ValueSettings LoadSettingsOrDefaults() {
     return DefaultSettings();
   }
   ValueSettings settings = ReadSettings(file);
-  if (!platform::Close(&file)) Fail(kReadFailure, Step::kSettingsLoadClose);
+  if (!platform::Close(&file)) {
+    Fail(kReadFailure, Step::kSettingsLoadClose,
+         SystemCause(kSettingsFileName));
+  }
   return settings;
 }
 
@@ -156,7 +159,9 @@ MenuEnd RunMenu(Console* console, ValueSettings* settings) {
 int RunSettingsEditor(Console* console) {
   // Before the settings file is opened: it must never become standard
   // output, which the failure report is written to.
-  if (!platform::PrepareFiles()) Fail(kTooManyOpenFiles, Step::kConsoleWrite);
+  if (!platform::PrepareFiles()) {
+    Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
+  }
   ValueSettings settings = LoadSettingsOrDefaults();
   if (RunMenu(console, &settings) != MenuEnd::kSave) return kInterruptStatus;
   // A signal from outside waits until the save is complete, so that the

@@ -19,7 +19,7 @@ void WriteBuffer(TextOut* out) {
   std::size_t n = out->used;
   out->used = 0;
   if (!platform::WriteAll(out->file, out->buffer.data(), n)) {
-    Fail(kWriteFailure, out->write_step);
+    Fail(kWriteFailure, out->write_step, SystemCause());
   }
   out->written += n;
 }
@@ -62,7 +62,7 @@ void CloseText(TextOut* out, Step close_step) {
   WriteBuffer(out);
   if (!platform::SetSize(out->file, out->written) ||
       !platform::Close(&out->file)) {
-    Fail(kWriteFailure, close_step);
+    Fail(kWriteFailure, close_step, SystemCause());
   }
 }
 
