@@ -4,7 +4,6 @@
 // before anything else happens: no file is opened and the terminal is not
 // touched. Every other argument is ignored.
 
-#include <cstdio>
 #include <string_view>
 
 #include "editor/console.h"
@@ -48,12 +47,11 @@ int RunEditor() {
   // Without a terminal there is nobody to edit with: say so and touch no
   // file.
   if (!wealth::platform::OpenTerminal()) {
-    std::fputs(
-        "wealthedit: no terminal; the settings editor needs an interactive "
-        "console\r\n",
-        stderr);
+    wealth::SayProblem(
+        "no terminal; the settings editor needs an interactive console", {});
     return 1;
   }
+  wealth::SetFailureRestore(wealth::platform::RestoreTerminal);
   wealth::TerminalConsole console;
   int status = wealth::RunSettingsEditor(&console);
   wealth::platform::RestoreTerminal();

@@ -98,6 +98,7 @@ constexpr bool LocationsInStepOrder() {
 static_assert(LocationsInStepOrder(), "the table is indexed by step");
 
 void (*g_flush)() = nullptr;
+void (*g_restore)() = nullptr;
 std::string_view g_program = "wealth";
 
 // A line on standard error, built without allocation.
@@ -164,6 +165,8 @@ std::size_t FormatFailureReport(int code, Step step, char* out) {
 
 void SetFailureFlush(void (*flush)()) { g_flush = flush; }
 
+void SetFailureRestore(void (*restore)()) { g_restore = restore; }
+
 void SetProgramName(std::string_view name) { g_program = name; }
 
 FailureCause SystemCause(std::string_view file) {
@@ -189,6 +192,7 @@ void SayProblem(std::string_view problem, const FailureCause& cause) {
   // it is gone there is nobody left to tell, and the exit status still
   // carries it.
   (void)platform::WriteAll(platform::StandardOutput(), report, n);
+  if (g_restore != nullptr) g_restore();
   SayProblem(LocationOf(step).problem, cause);
   std::exit(code);
 }

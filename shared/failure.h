@@ -68,6 +68,12 @@ void SayProblem(std::string_view problem, const FailureCause& cause);
 // the stream.
 void SetFailureFlush(void (*flush)());
 
+// Names the function that gives the terminal its own modes back (the
+// editor's), called after the report and before the line on standard
+// error: the report reaches the screen as everything before it did, the
+// line a terminal in its usual modes.
+void SetFailureRestore(void (*restore)());
+
 // Prints the report for `code` at `step`, then the line on standard error
 // for the step and `cause`, and exits with status `code`. Whatever standard
 // output has gathered is written first (the registered flush), so that every
