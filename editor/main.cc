@@ -1,6 +1,6 @@
 // wealthedit: the settings editor.
 //
-// --help and --version answer on standard output and end with status 0,
+// -h, --help and --version answer on standard output and end with status 0,
 // before anything else happens: no file is opened and the terminal is not
 // touched. Every other argument is ignored.
 
@@ -17,7 +17,7 @@
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: wealthedit [--help | --version]\r\n"
+    "Usage: wealthedit [-h | --help | --version]\r\n"
     "Edits, on the terminal, the list directory and the 26 weights that\r\n"
     "wealthrank reads from QZVALUE.DAT in the current directory.\r\n"
     "\r\n"
@@ -26,7 +26,7 @@ constexpr std::string_view kHelp =
     "uses the terminal, whatever standard input and output are redirected\r\n"
     "to. Other arguments are ignored.\r\n"
     "\r\n"
-    "      --help     display this help and exit\r\n"
+    "  -h, --help     display this help and exit\r\n"
     "      --version  display the version and exit\r\n"
     "\r\n"
     "Exit status: 0 after the save; 1 without a terminal; the code of the\r\n"
