@@ -177,6 +177,23 @@ FailureCause Because(int error, std::string_view reason = {}) {
   return FailureCause{kSettingsFileName, error, reason};
 }
 
+// Opens the settings file to be saved into: only a file of its own, never
+// a FIFO or a device, and never one of the game's files reached through a
+// link.
+void OpenForSave(platform::RewriteFile* target) {
+  if (int code = platform::OpenForRewrite(kSettingsFileName, target)) {
+    Fail(code, Step::kSettingsCreate, Because(platform::LastError()));
+  }
+  if (!platform::IsRegularFile(target->file)) {
+    GiveUp(target, kAccessDenied, Step::kSettingsCreate,
+           Because(platform::kNotARegularFile));
+  }
+  if (IsAGameFile(target->file)) {
+    GiveUp(target, kAccessDenied, Step::kSettingsCreate,
+           Because(0, "it is one of the game's files"));
+  }
+}
+
 }  // namespace
 
 // The file is rewritten in place rather than replaced by a new one renamed
@@ -190,19 +207,7 @@ FailureCause Because(int error, std::string_view reason = {}) {
 void SaveSettings(const ValueSettings& settings) {
   SettingsBytes bytes = EncodeSettings(settings);
   platform::RewriteFile target;
-  if (int code = platform::OpenForRewrite(kSettingsFileName, &target)) {
-    Fail(code, Step::kSettingsCreate, Because(platform::LastError()));
-  }
-  // Only a file of its own: never a FIFO or a device, and never one of the
-  // game's files reached through a link.
-  if (!platform::IsRegularFile(target.file)) {
-    GiveUp(&target, kAccessDenied, Step::kSettingsCreate,
-           Because(platform::kNotARegularFile));
-  }
-  if (IsAGameFile(target.file)) {
-    GiveUp(&target, kAccessDenied, Step::kSettingsCreate,
-           Because(0, "it is one of the game's files"));
-  }
+  OpenForSave(&target);
   OldContents old;
   if (target.readable && !Remember(target.file, &old)) {
     GiveUp(&target, kWriteFailure, Step::kSettingsWrite,

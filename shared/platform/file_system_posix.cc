@@ -259,11 +259,48 @@ bool Blocking(FileHandle file) {
   return true;
 }
 
-// Closes `file` after a refusal for `cause`; returns `code`.
-int Refuse(FileHandle* file, int code, int cause) {
+// Closes `file`, which is not to be used for `cause` (a system error or one
+// of this layer's own); returns the DOS code for it.
+int Refuse(FileHandle* file, int cause, const HostPath& path) {
   (void)Close(file);
   Note(cause);
-  return code;
+  return cause < 0 ? kAccessDenied : DosCode(cause, path);
+}
+// Where an output is opened: its name as written, or an existing entry
+// whose name differs from it only in case.
+struct OutputEntry {
+  HostPath path;         // the name as written, directories as found
+  HostPath variant;      // the entry opened in its place, when there is one
+  bool respell = false;  // the entry is a regular file, renamed once accepted
+};
+
+// Opens an output without cutting it. An existing entry whose name differs
+// only in case takes the place of the name as written. A regular file is
+// the one being replaced: it gets the name as written, so that it keeps
+// its place and permissions and there is never a moment without it.
+// Anything else (a directory, a link) stays where it is and is opened as
+// the exact name would be, so that a directory "qzvalue.clr" fails the
+// create as "QZVALUE.CLR" would. Returns 0 or a DOS code.
+int OpenOutputEntry(std::string_view dos_name, OutputEntry* entry,
+                    FileHandle* out) {
+  if (int code = MapName(dos_name, LastPart::kExact, &entry->path, nullptr)) {
+    return code;
+  }
+  int error = OpenHostError(entry->path, kOutputFlags, out);
+  if (error == ENOENT) {
+    if (int code = MapName(dos_name, LastPart::kAsWritten, &entry->path,
+                           &entry->variant)) {
+      return code;
+    }
+    const HostPath* name = &entry->path;
+    if (entry->variant.length != 0 &&
+        std::strcmp(entry->variant.c_str(), entry->path.c_str()) != 0) {
+      entry->respell = IsRegularEntry(entry->variant.c_str());
+      name = &entry->variant;
+    }
+    error = OpenHostError(*name, kOutputFlags | O_CREAT, out);
+  }
+  return error == 0 ? 0 : DosCode(error, entry->path);
 }
 
 }  // namespace
@@ -292,49 +329,20 @@ int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
 
 int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
                  std::size_t input_count, FileHandle* out) {
-  HostPath path, variant;
-  if (int code = MapName(dos_name, LastPart::kExact, &path, nullptr)) {
-    return code;
-  }
-  int error = OpenHostError(path, kOutputFlags, out);
-  // An existing entry whose name differs only in case takes the place of
-  // the name as written. A regular file is the one being replaced: it gets
-  // the name as written, so that it keeps its place and permissions and
-  // there is never a moment without it. Anything else (a directory, a link)
-  // stays where it is and is opened as the exact name would be, so that a
-  // directory "qzvalue.clr" fails the create as "QZVALUE.CLR" would.
-  bool respell = false;
-  if (error == ENOENT) {
-    if (int code = MapName(dos_name, LastPart::kAsWritten, &path, &variant)) {
-      return code;
-    }
-    const HostPath* name = &path;
-    if (variant.length != 0 &&
-        std::strcmp(variant.c_str(), path.c_str()) != 0) {
-      respell = IsRegularEntry(variant.c_str());
-      name = &variant;
-    }
-    error = OpenHostError(*name, kOutputFlags | O_CREAT, out);
-  }
-  if (error != 0) return DosCode(error, path);
+  OutputEntry entry;
+  if (int code = OpenOutputEntry(dos_name, &entry, out)) return code;
+  const HostPath& path = entry.path;
   struct stat st;
-  if (!Describe(*out, &st)) {
-    int error = errno;
-    return Refuse(out, DosCode(error, path), error);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    return Refuse(out, kAccessDenied, kNotARegularFile);
-  }
+  if (!Describe(*out, &st)) return Refuse(out, errno, path);
+  if (!S_ISREG(st.st_mode)) return Refuse(out, kNotARegularFile, path);
   if (IsAnyOf(st, inputs, input_count)) {
-    return Refuse(out, kAccessDenied, kOneOfTheInputs);
+    return Refuse(out, kOneOfTheInputs, path);
   }
-  if (respell && rename(variant.c_str(), path.c_str()) != 0) {
-    int error = errno;
-    return Refuse(out, DosCode(error, path), error);
+  if (entry.respell && rename(entry.variant.c_str(), path.c_str()) != 0) {
+    return Refuse(out, errno, path);
   }
   if ((st.st_size != 0 && !SetSize(*out, 0)) || !Blocking(*out)) {
-    int error = g_last_error;
-    return Refuse(out, DosCode(error, path), error);
+    return Refuse(out, g_last_error, path);
   }
   return 0;
 }
@@ -358,10 +366,7 @@ int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
     out->created = error == 0;
   }
   if (error != 0) return DosCode(error, out->path);
-  if (!Blocking(out->file)) {
-    int error = g_last_error;
-    return Refuse(&out->file, DosCode(error, out->path), error);
-  }
+  if (!Blocking(out->file)) return Refuse(&out->file, g_last_error, out->path);
   return 0;
 }
 
