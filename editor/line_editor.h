@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "editor/console.h"
+#include "editor/screen.h"
 
 namespace wealth {
 
@@ -44,7 +44,7 @@ enum class LineEnd {
   kNoMoreKeys,   // the keyboard is gone
 };
 
-LineEnd ReadLine(Console* console, LineEditor* editor, TypedLine* line);
+LineEnd ReadLine(Screen* screen, LineEditor* editor, TypedLine* line);
 
 }  // namespace wealth
 

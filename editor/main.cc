@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "editor/console.h"
+#include "editor/screen.h"
 #include "editor/settings_editor.h"
 #include "shared/command_line.h"
 #include "shared/platform/console.h"
@@ -53,8 +53,8 @@ int RunEditor() {
         stderr);
     return 1;
   }
-  wealth::TerminalConsole console;
-  int status = wealth::RunSettingsEditor(&console);
+  wealth::TerminalScreen screen;
+  int status = wealth::RunSettingsEditor(&screen);
   wealth::platform::RestoreTerminal();
   return status;
 }

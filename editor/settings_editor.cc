@@ -60,7 +60,7 @@ void AddWeight(Frame* frame, const ValueSettings& settings, int item) {
            kWeightWidth);
 }
 
-void DrawMenu(Console* console, const ValueSettings& settings) {
+void DrawMenu(Screen* screen, const ValueSettings& settings) {
   Frame frame;
   AddText(&frame, kDirectoryItem);
   AddText(&frame, LabelOf(1));
@@ -80,17 +80,17 @@ void DrawMenu(Console* console, const ValueSettings& settings) {
   AddText(&frame, kQuitItem);
   AddText(&frame, kLineEnd);
   AddText(&frame, kLineEnd);
-  console->Clear();
-  console->Write(frame.view());
+  screen->Clear();
+  screen->Write(frame.view());
 }
 
 // The directory typed, with a backslash appended when it does not end in
 // one; a directory of 80 characters has no room left for it.
-LineEnd EditDirectory(Console* console, TypedInput* input,
+LineEnd EditDirectory(Screen* screen, TypedInput* input,
                       ValueSettings* settings) {
   std::array<char, kTextLimit + 1> text;
   std::size_t length = 0;
-  LineEnd end = ReadText(console, input, text.data(), &length);
+  LineEnd end = ReadText(screen, input, text.data(), &length);
   if (end != LineEnd::kEntered) return end;
   if (length == 0 || text[length - 1] != '\\') text[length++] = '\\';
   // Only the first 80 characters are kept.
@@ -98,10 +98,10 @@ LineEnd EditDirectory(Console* console, TypedInput* input,
   return LineEnd::kEntered;
 }
 
-LineEnd EditWeight(Console* console, TypedInput* input, ValueSettings* settings,
+LineEnd EditWeight(Screen* screen, TypedInput* input, ValueSettings* settings,
                    int item) {
   Extended value;
-  LineEnd end = ReadRealNumber(console, input, Step::kWeightInput, &value);
+  LineEnd end = ReadRealNumber(screen, input, Step::kWeightInput, &value);
   if (end != LineEnd::kEntered) return end;
   SetWeight(settings, item, Encode(value, Step::kWeightEncode));
   return LineEnd::kEntered;
@@ -125,40 +125,40 @@ ValueSettings LoadSettingsOrDefaults() {
   return settings;
 }
 
-MenuEnd RunMenu(Console* console, ValueSettings* settings) {
+MenuEnd RunMenu(Screen* screen, ValueSettings* settings) {
   TypedInput input;
   for (;;) {
-    DrawMenu(console, *settings);
-    console->Write("Enter Selection: ");
+    DrawMenu(screen, *settings);
+    screen->Write("Enter Selection: ");
     std::int32_t typed = 0;
     LineEnd end =
-        ReadWholeNumber(console, &input, Step::kSelectionInput, &typed);
+        ReadWholeNumber(screen, &input, Step::kSelectionInput, &typed);
     if (end != LineEnd::kEntered) return MenuEndOf(end);
     // The selection is a byte: 256 is 0, -1 is 255.
     auto selection = static_cast<std::uint8_t>(typed);
-    console->Write("\r\n");
+    screen->Write("\r\n");
     if (selection == 0) {
-      console->Write("New Data Save.\r\n");
+      screen->Write("New Data Save.\r\n");
       return MenuEnd::kSave;
     }
-    console->Write("Enter New Value: ");
+    screen->Write("Enter New Value: ");
     if (selection == 1) {
-      end = EditDirectory(console, &input, settings);
+      end = EditDirectory(screen, &input, settings);
     } else if (selection <= kLastWeightItem) {
-      end = EditWeight(console, &input, settings, selection);
+      end = EditWeight(screen, &input, settings, selection);
     } else {
-      for (int i = 0; i < 3; ++i) console->Bell();
+      for (int i = 0; i < 3; ++i) screen->Bell();
     }
     if (end != LineEnd::kEntered) return MenuEndOf(end);
   }
 }
 
-int RunSettingsEditor(Console* console) {
+int RunSettingsEditor(Screen* screen) {
   // Before the settings file is opened: it must never become standard
   // output, which the failure report is written to.
   if (!platform::PrepareFiles()) Fail(kTooManyOpenFiles, Step::kConsoleWrite);
   ValueSettings settings = LoadSettingsOrDefaults();
-  if (RunMenu(console, &settings) != MenuEnd::kSave) return kInterruptStatus;
+  if (RunMenu(screen, &settings) != MenuEnd::kSave) return kInterruptStatus;
   // A signal from outside waits until the save is complete, so that the
   // file is either as it was or saved.
   platform::HoldEndingSignals();

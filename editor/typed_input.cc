@@ -295,9 +295,9 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-LineEnd NeedLine(Console* console, TypedInput* input) {
+LineEnd NeedLine(Screen* screen, TypedInput* input) {
   if (input->have_line) return LineEnd::kEntered;
-  LineEnd end = ReadLine(console, &input->editor, &input->line);
+  LineEnd end = ReadLine(screen, &input->editor, &input->line);
   if (end == LineEnd::kEntered) {
     input->have_line = true;
     input->position = 0;
@@ -309,11 +309,11 @@ void DiscardLine(TypedInput* input) { input->have_line = false; }
 
 // The next run of characters above code 32, cut to `limit`; blanks and
 // line ends before it are skipped.
-LineEnd ReadRun(Console* console, TypedInput* input, std::size_t limit,
+LineEnd ReadRun(Screen* screen, TypedInput* input, std::size_t limit,
                 std::string_view* run) {
   const TypedLine& line = input->line;
   for (;;) {
-    LineEnd end = NeedLine(console, input);
+    LineEnd end = NeedLine(screen, input);
     if (end != LineEnd::kEntered) return end;
     while (input->position < line.length &&
            IsBlank(line.chars[input->position])) {
@@ -334,29 +334,29 @@ LineEnd ReadRun(Console* console, TypedInput* input, std::size_t limit,
 
 }  // namespace
 
-LineEnd ReadWholeNumber(Console* console, TypedInput* input, Step step,
+LineEnd ReadWholeNumber(Screen* screen, TypedInput* input, Step step,
                         std::int32_t* out) {
   std::string_view run;
-  LineEnd end = ReadRun(console, input, kWholeRunLimit, &run);
+  LineEnd end = ReadRun(screen, input, kWholeRunLimit, &run);
   if (end != LineEnd::kEntered) return end;
   if (!ParseWhole(run, out)) Fail(kInvalidNumber, step);
   DiscardLine(input);
   return LineEnd::kEntered;
 }
 
-LineEnd ReadRealNumber(Console* console, TypedInput* input, Step step,
+LineEnd ReadRealNumber(Screen* screen, TypedInput* input, Step step,
                        Extended* out) {
   std::string_view run;
-  LineEnd end = ReadRun(console, input, kRealRunLimit, &run);
+  LineEnd end = ReadRun(screen, input, kRealRunLimit, &run);
   if (end != LineEnd::kEntered) return end;
   if (!ParseReal(run, out)) Fail(kInvalidNumber, step);
   DiscardLine(input);
   return LineEnd::kEntered;
 }
 
-LineEnd ReadText(Console* console, TypedInput* input, char* text,
+LineEnd ReadText(Screen* screen, TypedInput* input, char* text,
                  std::size_t* length) {
-  LineEnd end = NeedLine(console, input);
+  LineEnd end = NeedLine(screen, input);
   if (end != LineEnd::kEntered) return end;
   std::string_view rest = input->line.view().substr(input->position);
   std::size_t n = rest.size() < kTextLimit ? rest.size() : kTextLimit;

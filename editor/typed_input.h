@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "editor/console.h"
 #include "editor/line_editor.h"
+#include "editor/screen.h"
 #include "shared/extended.h"
 #include "shared/failure.h"
 
@@ -47,12 +47,12 @@ struct TypedInput {
 // Each reads, then discards the rest of the line. They return what ended
 // the line when it was not Enter; then nothing is stored. Text that is not a
 // number of the kind stops the program with code 106 at `step`.
-LineEnd ReadWholeNumber(Console* console, TypedInput* input, Step step,
+LineEnd ReadWholeNumber(Screen* screen, TypedInput* input, Step step,
                         std::int32_t* out);
-LineEnd ReadRealNumber(Console* console, TypedInput* input, Step step,
+LineEnd ReadRealNumber(Screen* screen, TypedInput* input, Step step,
                        Extended* out);
 // `text` gets at most kTextLimit characters and must have room for them.
-LineEnd ReadText(Console* console, TypedInput* input, char* text,
+LineEnd ReadText(Screen* screen, TypedInput* input, char* text,
                  std::size_t* length);
 
 }  // namespace wealth

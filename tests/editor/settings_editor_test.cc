@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_console.h"
+#include "memory_screen.h"
 #include "shared/value_settings.h"
 #include "test_support.h"
 
@@ -18,7 +18,7 @@ using testing_support::CurrentDirectory;
 using testing_support::FileExists;
 using testing_support::Keys;
 using testing_support::kFunctionKey;
-using testing_support::MemoryConsole;
+using testing_support::MemoryScreen;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -70,10 +70,10 @@ struct Session {
 
 Session RunEditor(const TempDir& dir, const std::vector<int>& keys) {
   CurrentDirectory here(dir.path());
-  MemoryConsole console(keys);
+  MemoryScreen screen(keys);
   Session s;
-  s.status = RunSettingsEditor(&console);
-  s.screen = console.screen;
+  s.status = RunSettingsEditor(&screen);
+  s.screen = screen.shown;
   return s;
 }
 
@@ -406,8 +406,8 @@ TEST_P(FailureTable, ReportsAndLeavesTheFile) {
   WriteFile(dir / "QZVALUE.DAT", original);
   auto result = RunInChild([&] {
     CurrentDirectory here(dir.path());
-    MemoryConsole console(c.keys, true);
-    _exit(RunSettingsEditor(&console));
+    MemoryScreen screen(c.keys, true);
+    _exit(RunSettingsEditor(&screen));
   });
   EXPECT_EQ(result.status, c.status);
   ASSERT_GE(result.output.size(), std::string(c.report).size());
@@ -427,8 +427,8 @@ TEST(SettingsFile, ShortFileFailsBeforeTheMenu) {
   WriteFile(dir / "QZVALUE.DAT", short_file);
   auto result = RunInChild([&] {
     CurrentDirectory here(dir.path());
-    MemoryConsole console(Keys("0\r"), true);
-    _exit(RunSettingsEditor(&console));
+    MemoryScreen screen(Keys("0\r"), true);
+    _exit(RunSettingsEditor(&screen));
   });
   EXPECT_EQ(result.status, 100);
   EXPECT_EQ(result.output, "Runtime error 100 at 0001:0010.\r\n");
@@ -441,8 +441,8 @@ TEST(SettingsFile, SaveThatCannotCreateTheFileReports) {
   ASSERT_EQ(mkdir((dir / "QZVALUE.DAT").c_str(), 0755), 0);
   auto result = RunInChild([&] {
     CurrentDirectory here(dir.path());
-    MemoryConsole console(Keys("0\r"), true);
-    _exit(RunSettingsEditor(&console));
+    MemoryScreen screen(Keys("0\r"), true);
+    _exit(RunSettingsEditor(&screen));
   });
   EXPECT_EQ(result.status, 5);
   EXPECT_NE(

@@ -1,4 +1,4 @@
-#include "editor/console.h"
+#include "editor/screen.h"
 
 #include <gtest/gtest.h>
 

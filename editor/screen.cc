@@ -1,4 +1,4 @@
-#include "editor/console.h"
+#include "editor/screen.h"
 
 #include <algorithm>
 
@@ -33,7 +33,7 @@ void ScreenRecord::Add(std::string_view bytes) {
   length += bytes.size();
 }
 
-int TerminalConsole::ReadKey() {
+int TerminalScreen::ReadKey() {
   for (;;) {
     int key = platform::ReadTerminalKey();
     if (key != platform::kKeyRedraw) return key;
@@ -42,17 +42,17 @@ int TerminalConsole::ReadKey() {
   }
 }
 
-void TerminalConsole::Write(std::string_view bytes) {
+void TerminalScreen::Write(std::string_view bytes) {
   shown.Add(bytes);
   platform::WriteTerminal(bytes.data(), bytes.size());
 }
 
-void TerminalConsole::Clear() {
+void TerminalScreen::Clear() {
   shown.Clear();
   platform::ClearTerminal();
 }
 
 // Not recorded: drawing the screen again rings no bells.
-void TerminalConsole::Bell() { platform::WriteTerminal("\a", 1); }
+void TerminalScreen::Bell() { platform::WriteTerminal("\a", 1); }
 
 }  // namespace wealth

@@ -1,8 +1,8 @@
-// A console in memory for driving the editor in tests: a queue of keys in,
+// A screen in memory for driving the editor in tests: a queue of keys in,
 // the screen as text out.
 
-#ifndef WEALTH_TESTS_EDITOR_MEMORY_CONSOLE_H_
-#define WEALTH_TESTS_EDITOR_MEMORY_CONSOLE_H_
+#ifndef WEALTH_TESTS_EDITOR_MEMORY_SCREEN_H_
+#define WEALTH_TESTS_EDITOR_MEMORY_SCREEN_H_
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/console.h"
+#include "editor/screen.h"
 
 namespace wealth::testing_support {
 
@@ -29,11 +29,11 @@ inline std::vector<int> operator+(std::vector<int> a,
 
 inline const std::vector<int> kFunctionKey = {kIgnoredKey};
 
-// The screen records a clear as "\f" and the bell as "\a". When the keys run
+// The screen shows a clear as "\f" and the bell as "\a". When the keys run
 // out the keyboard is gone. With `to_stdout`, everything shown is written to
 // standard output as well, for tests whose editor ends the process.
-struct MemoryConsole final : Console {
-  explicit MemoryConsole(std::vector<int> k, bool to_stdout = false)
+struct MemoryScreen final : Screen {
+  explicit MemoryScreen(std::vector<int> k, bool to_stdout = false)
       : keys(std::move(k)), echo(to_stdout) {}
 
   int ReadKey() override {
@@ -44,16 +44,16 @@ struct MemoryConsole final : Console {
   void Bell() override { Show("\a"); }
 
   void Show(std::string_view bytes) {
-    screen.append(bytes);
+    shown.append(bytes);
     if (echo) (void)write(STDOUT_FILENO, bytes.data(), bytes.size());
   }
 
   std::vector<int> keys;
   std::size_t next = 0;
   bool echo;
-  std::string screen;
+  std::string shown;
 };
 
 }  // namespace wealth::testing_support
 
-#endif  // WEALTH_TESTS_EDITOR_MEMORY_CONSOLE_H_
+#endif  // WEALTH_TESTS_EDITOR_MEMORY_SCREEN_H_

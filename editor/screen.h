@@ -1,11 +1,11 @@
 // The editor's screen and keyboard, as the menu and the line editor see
-// them: keys in, bytes out, a clear screen and a bell. The terminal console
+// them: keys in, bytes out, a clear screen and a bell. The terminal screen
 // passes them to the platform layer, and draws the screen again by itself
 // when the terminal was left to others (the process was stopped); tests
 // drive the editor through one that lives in memory.
 
-#ifndef WEALTH_EDITOR_CONSOLE_H_
-#define WEALTH_EDITOR_CONSOLE_H_
+#ifndef WEALTH_EDITOR_SCREEN_H_
+#define WEALTH_EDITOR_SCREEN_H_
 
 #include <array>
 #include <cstddef>
@@ -19,8 +19,8 @@ namespace wealth {
 inline constexpr int kIgnoredKey = platform::kKeyIgnored;  // cursor, function
 inline constexpr int kNoMoreKeys = platform::kKeyNone;  // the keyboard is gone
 
-struct Console {
-  virtual ~Console() = default;
+struct Screen {
+  virtual ~Screen() = default;
   // The next key: a byte, kIgnoredKey or kNoMoreKeys.
   virtual int ReadKey() = 0;
   // Writes bytes as they are; a line end is CR LF.
@@ -46,7 +46,7 @@ struct ScreenRecord {
 };
 
 // The terminal the operator sits at (platform::OpenTerminal first).
-struct TerminalConsole final : Console {
+struct TerminalScreen final : Screen {
   // Draws the recorded screen again whenever the terminal asks for it.
   int ReadKey() override;
   void Write(std::string_view bytes) override;
@@ -58,4 +58,4 @@ struct TerminalConsole final : Console {
 
 }  // namespace wealth
 
-#endif  // WEALTH_EDITOR_CONSOLE_H_
+#endif  // WEALTH_EDITOR_SCREEN_H_
