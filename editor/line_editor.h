@@ -12,6 +12,9 @@
 //   Ctrl-C             echo "^C" and a line end; the editor ends unsaved
 // Every other key is ignored. "The next character of the previous line" is
 // the one at the position the cursor has reached in the line being typed.
+// The redraw key hands the screen back to the caller in the middle of the
+// line: it draws the screen again, the typed line included, and reading
+// goes on.
 
 #ifndef WEALTH_EDITOR_LINE_EDITOR_H_
 #define WEALTH_EDITOR_LINE_EDITOR_H_
@@ -42,8 +45,12 @@ enum class LineEnd {
   kEntered,      // Enter: the line is complete
   kInterrupted,  // Ctrl-C
   kNoMoreKeys,   // the keyboard is gone
+  kRedraw,       // the screen must be drawn again; the line is not complete
 };
 
+// Types into `line` from what it holds: nothing for a new line, the keys
+// typed so far after kRedraw. What it holds is on the screen already; only
+// what is typed now is echoed.
 LineEnd ReadLine(Screen* screen, LineEditor* editor, TypedLine* line);
 
 }  // namespace wealth

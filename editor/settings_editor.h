@@ -27,7 +27,8 @@ enum class MenuEnd {
 ValueSettings LoadSettingsOrDefaults();
 
 // Runs the menu cycles on `settings` until the operator chooses 0 or the
-// input ends. Saves nothing.
+// input ends. Saves nothing. At the redraw key the screen is drawn again as
+// it was, the line being typed included, and the edit goes on.
 MenuEnd RunMenu(Screen* screen, ValueSettings* settings);
 
 // Load, menu, save; returns the exit status: 0 after the save, 255 when the

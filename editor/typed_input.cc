@@ -305,7 +305,10 @@ LineEnd NeedLine(Screen* screen, TypedInput* input) {
   return end;
 }
 
-void DiscardLine(TypedInput* input) { input->have_line = false; }
+void DiscardLine(TypedInput* input) {
+  input->have_line = false;
+  input->line.length = 0;
+}
 
 // The next run of characters above code 32, cut to `limit`; blanks and
 // line ends before it are skipped.
@@ -321,6 +324,7 @@ LineEnd ReadRun(Screen* screen, TypedInput* input, std::size_t limit,
     }
     if (input->position < line.length) break;
     DiscardLine(input);  // its end is skipped too
+    ++input->blank_lines;
   }
   std::size_t start = input->position;
   while (input->position < line.length &&

@@ -39,14 +39,19 @@ bool ParseReal(std::string_view text, Extended* out);
 
 struct TypedInput {
   LineEditor editor;
-  TypedLine line;
+  TypedLine line;  // the line being read from, or being typed
   std::size_t position = 0;
   bool have_line = false;  // false: the next read takes a new line
+  // The lines of blanks that numbers have passed over since this count was
+  // last set to 0.
+  std::size_t blank_lines = 0;
 };
 
 // Each reads, then discards the rest of the line. They return what ended
-// the line when it was not Enter; then nothing is stored. Text that is not a
-// number of the kind stops the program with code 106 at `step`.
+// the line when it was not Enter; then nothing is stored. After kRedraw the
+// same call again goes on where it was, with the keys typed so far. Text
+// that is not a number of the kind stops the program with code 106 at
+// `step`.
 LineEnd ReadWholeNumber(Screen* screen, TypedInput* input, Step step,
                         std::int32_t* out);
 LineEnd ReadRealNumber(Screen* screen, TypedInput* input, Step step,

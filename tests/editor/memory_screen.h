@@ -28,6 +28,8 @@ inline std::vector<int> operator+(std::vector<int> a,
 }
 
 inline const std::vector<int> kFunctionKey = {kIgnoredKey};
+// The key the terminal gives when it is back after a stop.
+inline const std::vector<int> kRedraw = {kRedrawKey};
 
 // The screen shows a clear as "\f" and the bell as "\a". When the keys run
 // out the keyboard is gone. With `to_stdout`, everything shown is written to
@@ -37,7 +39,9 @@ struct MemoryScreen final : Screen {
       : keys(std::move(k)), echo(to_stdout) {}
 
   int ReadKey() override {
-    return next < keys.size() ? keys[next++] : kNoMoreKeys;
+    if (next == keys.size()) return kNoMoreKeys;
+    if (keys[next] == kRedrawKey) redraws_at.push_back(shown.size());
+    return keys[next++];
   }
   void Write(std::string_view bytes) override { Show(bytes); }
   void Clear() override { Show("\f"); }
@@ -52,6 +56,8 @@ struct MemoryScreen final : Screen {
   std::size_t next = 0;
   bool echo;
   std::string shown;
+  // How much had been shown when each redraw key was read.
+  std::vector<std::size_t> redraws_at;
 };
 
 }  // namespace wealth::testing_support
