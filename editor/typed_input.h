@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "editor/exact_decimal.h"
 #include "editor/line_editor.h"
 #include "editor/screen.h"
 #include "shared/extended.h"
@@ -22,20 +23,13 @@
 namespace wealth {
 
 inline constexpr std::size_t kWholeRunLimit = 32;
-inline constexpr std::size_t kRealRunLimit = 64;
+// As much of a real's run as the exact conversion (ParseReal) takes.
+inline constexpr std::size_t kRealRunLimit = kLongestRealText;
 inline constexpr std::size_t kTextLimit = 80;
 
 // An optional "+" or "-", then decimal digits or "$" and hexadecimal digits,
 // within the 32-bit signed range. False when the text is anything else.
 bool ParseWhole(std::string_view text, std::int32_t* out);
-
-// An optional sign, decimal digits, optionally "." and more digits,
-// optionally "E" or "e" and a whole exponent; converted exactly and rounded
-// once to the nearest 64-bit significand, ties to even. False when the text
-// is anything else or the value lies beyond the extended format (2^16384);
-// a value below its normal range (2^-16382) is zero. At most kRealRunLimit
-// characters are taken.
-bool ParseReal(std::string_view text, Extended* out);
 
 struct TypedInput {
   LineEditor editor;
