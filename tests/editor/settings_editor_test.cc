@@ -319,25 +319,21 @@ TEST(MenuScreen, RedrawAtAnyKeyDrawsTheScreenAsItWas) {
       "1\rC:\\LISTS\r0\r",
       "\r\r2\r\r12.5 junk\r0\r",  // empty lines before the numbers
       "5 abc\r7\r0\r",
-      "1\rABC\bD\x1b"
-      "E\r0\r",
+      "1\rABC\bD\033E\r0\r",  // Backspace, Escape
       "1\r\nFOO\r\n0\r",
       "30\r1 XY\r\x06\r0\r",  // the bells, then Ctrl-F
   };
   for (const std::string& script : scripts) {
-    const std::vector<int> keys = Keys(script);
     TempDir plain_dir;
-    const Session plain = RunEditor(plain_dir, keys);
+    const Session plain = RunEditor(plain_dir, Keys(script));
     ASSERT_EQ(plain.status, 0) << script;
     const std::string saved = ReadFile(plain_dir / "QZVALUE.DAT");
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    for (std::size_t i = 0; i < script.size(); ++i) {
       SCOPED_TRACE(script.substr(0, i) + "<redraw>" + script.substr(i));
-      std::vector<int> with_redraw(keys.begin(), keys.begin() + i);
-      with_redraw = with_redraw + kRedraw +
-                    std::vector<int>(keys.begin() + i, keys.end());
       TempDir dir;
       CurrentDirectory here(dir.path());
-      MemoryScreen screen(with_redraw);
+      MemoryScreen screen(Keys(script.substr(0, i)) + kRedraw +
+                          Keys(script.substr(i)));
       ASSERT_EQ(RunSettingsEditor(&screen), 0);
       ASSERT_EQ(screen.redraws_at.size(), 1u);
       const std::size_t at = screen.redraws_at[0];
