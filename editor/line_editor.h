@@ -12,9 +12,9 @@
 //   Ctrl-C             echo "^C" and a line end; the editor ends unsaved
 // Every other key is ignored. "The next character of the previous line" is
 // the one at the position the cursor has reached in the line being typed.
-// The redraw key hands the screen back to the caller in the middle of the
-// line: it draws the screen again, the typed line included, and reading
-// goes on.
+// The redraw key ends the reading early (kRedraw) with the line kept as
+// typed: the caller draws the screen again, that line included, and reads
+// on.
 
 #ifndef WEALTH_EDITOR_LINE_EDITOR_H_
 #define WEALTH_EDITOR_LINE_EDITOR_H_
