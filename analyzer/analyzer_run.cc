@@ -64,6 +64,7 @@ bool OpenInputs(AnalyzerRun* run) {
   bool game = OpenGameFiles(&run->files);
   bool settings =
       platform::OpenReadWrite(kSettingsFileName, &run->settings_file) == 0;
+  if (!settings) SayProblem("cannot open", SystemCause(kSettingsFileName));
   return game && settings;
 }
 
@@ -81,9 +82,9 @@ void CreateList(const AnalyzerRun& run, std::string_view directory,
   platform::FileHandle file;
   if (int code = platform::CreateOutput(path.view(), inputs, std::size(inputs),
                                         &file)) {
-    Fail(code, create_step);
+    Fail(code, create_step, SystemCause(path.view()));
   }
-  Attach(out, file, write_step, false);
+  Attach(out, file, path.view(), write_step, false);
 }
 
 void PlayerPass(const Weights& weights, AnalyzerRun* run) {
@@ -131,7 +132,7 @@ void CloseAll(AnalyzerRun* run) {
   CloseText(&run->lists.colour, Step::kColourListClose);
   CloseText(&run->lists.plain, Step::kPlainListClose);
   if (!platform::Close(&run->settings_file)) {
-    Fail(kReadFailure, Step::kValueFileClose);
+    Fail(kReadFailure, Step::kValueFileClose, SystemCause(kSettingsFileName));
   }
   CloseGameFiles(&run->files);
 }
@@ -142,7 +143,9 @@ int RunAnalyzer() {
   // constinit: laid out in the program image, nothing to construct at start.
   static constinit AnalyzerRun run;
   // Before anything is opened: no game file may become standard output.
-  if (!platform::PrepareFiles()) Fail(kTooManyOpenFiles, Step::kConsoleWrite);
+  if (!platform::PrepareFiles()) {
+    Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
+  }
   // A signal ends the run at once, after what the console has gathered.
   platform::EndOnSignals([](bool) { SayGatheredLines(); });
   SayBanner();

@@ -31,7 +31,7 @@ using TakeRecords = void (*)(GameFiles*, int, const std::uint8_t*, std::size_t);
 // for beyond it is the one that fails.
 void LoadRecords(platform::FileHandle file, std::size_t record_size, int first,
                  int last, ReadBuffer* buffer, GameFiles* files,
-                 TakeRecords take) {
+                 TakeRecords take, int* error) {
   std::size_t per_read = buffer->size() / record_size;
   for (int n = first; n <= last;) {
     int remaining = last - n + 1;
@@ -40,6 +40,7 @@ void LoadRecords(platform::FileHandle file, std::size_t record_size, int first,
     long long got =
         platform::ReadAt(file, static_cast<std::uint64_t>(n) * record_size,
                          buffer->data(), want * record_size);
+    if (got < 0) *error = platform::LastError();
     std::size_t records =
         got > 0 ? static_cast<std::size_t>(got) / record_size : 0;
     if (records > 0) take(files, n, buffer->data(), records * record_size);
@@ -48,8 +49,16 @@ void LoadRecords(platform::FileHandle file, std::size_t record_size, int first,
   }
 }
 
-void CloseInput(platform::FileHandle* file, Step step) {
-  if (!platform::Close(file)) Fail(kReadFailure, step);
+void CloseInput(platform::FileHandle* file, std::string_view name, Step step) {
+  if (!platform::Close(file)) Fail(kReadFailure, step, SystemCause(name));
+}
+
+// Opens one game file; one that cannot be opened is named on standard
+// error.
+bool OpenInput(std::string_view name, platform::FileHandle* file) {
+  if (platform::OpenReadWrite(name, file) == 0) return true;
+  SayProblem("cannot open", SystemCause(name));
+  return false;
 }
 
 }  // namespace
@@ -123,10 +132,10 @@ bool PassesCorpTest(const CorpRecord& corp) { return corp.name.length != 0; }
 
 bool OpenGameFiles(GameFiles* files) {
   // Every open is attempted, whatever happened to the one before.
-  bool data = platform::OpenReadWrite(kDataFileName, &files->data) == 0;
-  bool ship = platform::OpenReadWrite(kShipFileName, &files->ship) == 0;
-  bool corp = platform::OpenReadWrite(kCorpFileName, &files->corp) == 0;
-  bool bank = platform::OpenReadWrite(kBankFileName, &files->bank) == 0;
+  bool data = OpenInput(kDataFileName, &files->data);
+  bool ship = OpenInput(kShipFileName, &files->ship);
+  bool corp = OpenInput(kCorpFileName, &files->corp);
+  bool bank = OpenInput(kBankFileName, &files->bank);
   return data && ship && corp && bank;
 }
 
@@ -179,20 +188,20 @@ void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
 void LoadGameRecords(GameFiles* files, ReadBuffer* buffer) {
   files->data_records = 0;
   LoadRecords(files->data, kDataRecordSize, 0, kDeploymentCount, buffer, files,
-              TakeDataRecords);
+              TakeDataRecords, &files->data_error);
   if (files->data_records > kDeploymentCount) {
     LoadRecords(files->data, kDataRecordSize, kColonyBase + 1, kLastDataRecord,
-                buffer, files, TakeDataRecords);
+                buffer, files, TakeDataRecords, &files->data_error);
   }
   files->ship_records = 0;
   LoadRecords(files->ship, kShipRecordSize, 0, kLastShipRecord, buffer, files,
-              TakeShipRecords);
+              TakeShipRecords, &files->ship_error);
   files->corp_records = 0;
   LoadRecords(files->corp, kCorpRecordSize, 0, kLastCorpRecord, buffer, files,
-              TakeCorpRecords);
+              TakeCorpRecords, &files->corp_error);
   files->bank_records = 0;
   LoadRecords(files->bank, kBankRecordSize, 0, kLastBankRecord, buffer, files,
-              TakeBankRecords);
+              TakeBankRecords, &files->bank_error);
 }
 
 bool HoldsAllDeployments(const GameFiles& files) {
@@ -204,30 +213,42 @@ bool HoldsAllColonies(const GameFiles& files) {
 }
 
 PlayerRecord ReadPlayer(const GameFiles& files, int player) {
-  if (player >= files.data_records) Fail(kReadFailure, Step::kPlayerRead);
+  if (player >= files.data_records) {
+    Fail(kReadFailure, Step::kPlayerRead,
+         ReadCause(kDataFileName, files.data_error));
+  }
   return files.players[player];
 }
 
 ShipRecord ReadShip(const GameFiles& files, int player) {
-  if (player >= files.ship_records) Fail(kReadFailure, Step::kShipRead);
+  if (player >= files.ship_records) {
+    Fail(kReadFailure, Step::kShipRead,
+         ReadCause(kShipFileName, files.ship_error));
+  }
   return files.ships[player];
 }
 
 SixByteReal ReadBank(const GameFiles& files, int player) {
-  if (player >= files.bank_records) Fail(kReadFailure, Step::kBankRead);
+  if (player >= files.bank_records) {
+    Fail(kReadFailure, Step::kBankRead,
+         ReadCause(kBankFileName, files.bank_error));
+  }
   return files.banks[player];
 }
 
 CorpRecord ReadCorp(const GameFiles& files, int corp) {
-  if (corp >= files.corp_records) Fail(kReadFailure, Step::kCorpRead);
+  if (corp >= files.corp_records) {
+    Fail(kReadFailure, Step::kCorpRead,
+         ReadCause(kCorpFileName, files.corp_error));
+  }
   return files.corps[corp];
 }
 
 void CloseGameFiles(GameFiles* files) {
-  CloseInput(&files->bank, Step::kBankFileClose);
-  CloseInput(&files->corp, Step::kCorpFileClose);
-  CloseInput(&files->ship, Step::kShipFileClose);
-  CloseInput(&files->data, Step::kDataFileClose);
+  CloseInput(&files->bank, kBankFileName, Step::kBankFileClose);
+  CloseInput(&files->corp, kCorpFileName, Step::kCorpFileClose);
+  CloseInput(&files->ship, kShipFileName, Step::kShipFileClose);
+  CloseInput(&files->data, kDataFileName, Step::kDataFileClose);
 }
 
 }  // namespace wealth

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shared/failure.h"
 #include "shared/game_layout.h"
 #include "shared/platform/file_system.h"
 #include "shared/stored_values.h"
@@ -152,6 +153,9 @@ struct GameFiles {
   // Whole records held, counted from record 0. A QZDATA.DAT that ends
   // among the unused records 1001 ... 1550 counts as holding 1001.
   int data_records = 0, ship_records = 0, corp_records = 0, bank_records = 0;
+  // What ended each file's records: a read error (platform::LastError()),
+  // or 0 when the file simply ends there.
+  int data_error = 0, ship_error = 0, corp_error = 0, bank_error = 0;
   std::array<PlayerRecord, kLastPlayer + 1> players;  // 2 ... 150 used
   std::array<DeploymentRecord, kDeploymentCount + 1> deployments;  // 1 ...
   std::array<ColonyRecord, kColonyCount + 1> colonies;             // 1 ...
@@ -172,7 +176,8 @@ void TakeCorpRecords(GameFiles* files, int first, const std::uint8_t* bytes,
 void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
                      std::size_t size);
 
-// Opens the four files with read and write access, every one attempted.
+// Opens the four files with read and write access, every one attempted;
+// each that cannot be opened is named on standard error with the reason.
 // Returns false when any of them cannot be opened.
 bool OpenGameFiles(GameFiles* files);
 
@@ -189,6 +194,12 @@ void LoadGameRecords(GameFiles* files, ReadBuffer* buffer);
 // the tables, and decides which of them count for whom.
 bool HoldsAllDeployments(const GameFiles& files);
 bool HoldsAllColonies(const GameFiles& files);
+
+// Why a record of `file` is not held, for the failure report: the read
+// error that ended the file, or its end.
+inline FailureCause ReadCause(std::string_view file, int error) {
+  return FailureCause{file, error, "the file ends before the record"};
+}
 
 // The record readers: each stops with code 100 at its own step when the
 // record is not held whole.

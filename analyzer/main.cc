@@ -1,7 +1,7 @@
 // wealthrank: ranks the players and corporations of a game by estimated
 // wealth. Run in the game's directory.
 //
-// --help and --version answer on standard output and end with status 0,
+// -h, --help and --version answer on standard output and end with status 0,
 // before anything else happens: no file is opened and the lists are left
 // alone. Every other argument is ignored, as batch jobs may pass anything.
 
@@ -9,12 +9,13 @@
 
 #include "analyzer/analyzer_run.h"
 #include "shared/command_line.h"
+#include "shared/failure.h"
 #include "shared/version.h"
 
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: wealthrank [--help | --version]\r\n"
+    "Usage: wealthrank [-h | --help | --version]\r\n"
     "Ranks the players and corporations of the game in the current\r\n"
     "directory by estimated wealth and writes the ranked lists\r\n"
     "QZVALUE.CLR (with ANSI colours) and QZVALUE.BW (plain) into the\r\n"
@@ -24,7 +25,7 @@ constexpr std::string_view kHelp =
     "QZVALUE.DAT in the current directory, changes none of them, and prints\r\n"
     "its progress on standard output. Other arguments are ignored.\r\n"
     "\r\n"
-    "      --help     display this help and exit\r\n"
+    "  -h, --help     display this help and exit\r\n"
     "      --version  display the version and exit\r\n"
     "\r\n"
     "Exit status: 0 when done, also when a data file is missing; the\r\n"
@@ -40,6 +41,7 @@ constexpr std::string_view kVersionText =
 }  // namespace
 
 int main(int argc, char** argv) {
+  wealth::SetProgramName("wealthrank");
   switch (wealth::RequestOf(argc, argv)) {
     case wealth::Request::kHelp:
       return wealth::Answer(kHelp);

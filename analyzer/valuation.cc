@@ -112,11 +112,17 @@ void AddOwnerScans(const Weights& w, const Holdings& h, std::int16_t owner,
     AddDeployment(w, h.files->deployments[share / 2], share % 2 == 0, total,
                   step);
   }
-  if (!h.all_deployments) Fail(kReadFailure, Step::kDeploymentRead);
+  if (!h.all_deployments) {
+    Fail(kReadFailure, Step::kDeploymentRead,
+         ReadCause(kDataFileName, h.files->data_error));
+  }
   for (int i = h.colony_start[slot]; i < h.colony_start[slot + 1]; ++i) {
     AddColony(w, h.files->colonies[h.colony_shares[i]], total, step);
   }
-  if (!h.all_colonies) Fail(kReadFailure, Step::kColonyRead);
+  if (!h.all_colonies) {
+    Fail(kReadFailure, Step::kColonyRead,
+         ReadCause(kDataFileName, h.files->data_error));
+  }
 }
 
 }  // namespace

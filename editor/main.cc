@@ -1,15 +1,15 @@
 // wealthedit: the settings editor.
 //
-// --help and --version answer on standard output and end with status 0,
+// -h, --help and --version answer on standard output and end with status 0,
 // before anything else happens: no file is opened and the terminal is not
 // touched. Every other argument is ignored.
 
-#include <cstdio>
 #include <string_view>
 
 #include "editor/screen.h"
 #include "editor/settings_editor.h"
 #include "shared/command_line.h"
+#include "shared/failure.h"
 #include "shared/platform/console.h"
 #include "shared/platform/signals.h"
 #include "shared/version.h"
@@ -17,7 +17,7 @@
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: wealthedit [--help | --version]\r\n"
+    "Usage: wealthedit [-h | --help | --version]\r\n"
     "Edits, on the terminal, the list directory and the 26 weights that\r\n"
     "wealthrank reads from QZVALUE.DAT in the current directory.\r\n"
     "\r\n"
@@ -26,7 +26,7 @@ constexpr std::string_view kHelp =
     "uses the terminal, whatever standard input and output are redirected\r\n"
     "to. Other arguments are ignored.\r\n"
     "\r\n"
-    "      --help     display this help and exit\r\n"
+    "  -h, --help     display this help and exit\r\n"
     "      --version  display the version and exit\r\n"
     "\r\n"
     "Exit status: 0 after the save; 1 without a terminal; the code of the\r\n"
@@ -47,12 +47,11 @@ int RunEditor() {
   // Without a terminal there is nobody to edit with: say so and touch no
   // file.
   if (!wealth::platform::OpenTerminal()) {
-    std::fputs(
-        "wealthedit: no terminal; the settings editor needs an interactive "
-        "console\r\n",
-        stderr);
+    wealth::SayProblem(
+        "no terminal; the settings editor needs an interactive console", {});
     return 1;
   }
+  wealth::SetFailureRestore(wealth::platform::RestoreTerminal);
   wealth::TerminalScreen screen;
   int status = wealth::RunSettingsEditor(&screen);
   wealth::platform::RestoreTerminal();
@@ -62,6 +61,7 @@ int RunEditor() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  wealth::SetProgramName("wealthedit");
   switch (wealth::RequestOf(argc, argv)) {
     case wealth::Request::kHelp:
       return wealth::Answer(kHelp);

@@ -194,7 +194,10 @@ ValueSettings LoadSettingsOrDefaults() {
     return DefaultSettings();
   }
   ValueSettings settings = ReadSettings(file);
-  if (!platform::Close(&file)) Fail(kReadFailure, Step::kSettingsLoadClose);
+  if (!platform::Close(&file)) {
+    Fail(kReadFailure, Step::kSettingsLoadClose,
+         SystemCause(kSettingsFileName));
+  }
   return settings;
 }
 
@@ -222,7 +225,9 @@ MenuEnd RunMenu(Screen* screen, ValueSettings* settings) {
 int RunSettingsEditor(Screen* screen) {
   // Before the settings file is opened: it must never become standard
   // output, which the failure report is written to.
-  if (!platform::PrepareFiles()) Fail(kTooManyOpenFiles, Step::kConsoleWrite);
+  if (!platform::PrepareFiles()) {
+    Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
+  }
   ValueSettings settings = LoadSettingsOrDefaults();
   if (RunMenu(screen, &settings) != MenuEnd::kSave) return kInterruptStatus;
   // A signal from outside waits until the save is complete, so that the

@@ -6,16 +6,12 @@
 #include "shared/failure.h"
 #include "shared/platform/file_system.h"
 
-#ifndef WEALTH_ANSWER_IN_LF
-#error "WEALTH_ANSWER_IN_LF is set by the build: 1 on POSIX, 0 on Windows"
-#endif
-
 namespace wealth {
 namespace {
 
 void WriteOut(const char* bytes, std::size_t size) {
   if (!platform::WriteAll(platform::StandardOutput(), bytes, size)) {
-    Fail(kWriteFailure, Step::kConsoleWrite);
+    Fail(kWriteFailure, Step::kConsoleWrite, SystemCause());
   }
 }
 
@@ -32,7 +28,9 @@ Request RequestOf(int argc, char** argv) {
 }
 
 int Answer(std::string_view text) {
-  if constexpr (WEALTH_ANSWER_IN_LF == 0) {
+  // The texts are written with CR LF, as everything the programs say; they
+  // go to shells, which take the system's own line end.
+  if constexpr (platform::kShellLineEnd == "\r\n") {
     WriteOut(text.data(), text.size());
     return 0;
   }

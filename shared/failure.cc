@@ -1,7 +1,10 @@
 #include "shared/failure.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "shared/platform/file_system.h"
 
@@ -14,46 +17,72 @@ namespace {
 // released, never changes: operators look it up in the manual pages.
 constexpr StepLocation kLocations[] = {
     {Step::kSettingsRead, 0x0001, 0x0010,
-     "reading the 243-byte record of QZVALUE.DAT"},
+     "reading the 243-byte record of QZVALUE.DAT",
+     "cannot read the settings record of"},
     {Step::kSettingsLoadClose, 0x0001, 0x0018,
-     "closing QZVALUE.DAT after the editor has read it"},
+     "closing QZVALUE.DAT after the editor has read it", "cannot close"},
     {Step::kSettingsCreate, 0x0001, 0x0020,
-     "creating QZVALUE.DAT to save the settings"},
-    {Step::kSettingsWrite, 0x0001, 0x0030, "writing the settings record"},
-    {Step::kSettingsClose, 0x0001, 0x0040,
-     "closing QZVALUE.DAT after the save"},
-    {Step::kConsoleWrite, 0x0001, 0x0050, "writing to standard output"},
+     "creating QZVALUE.DAT to save the settings",
+     "cannot save the settings into"},
+    {Step::kSettingsWrite, 0x0001, 0x0030, "writing the settings record",
+     "cannot write the settings record into"},
+    {Step::kSettingsClose, 0x0001, 0x0040, "closing QZVALUE.DAT after the save",
+     "cannot finish the save of"},
+    {Step::kConsoleWrite, 0x0001, 0x0050, "writing to standard output",
+     "cannot write to standard output"},
+    {Step::kStandardStreams, 0x0001, 0x0060,
+     "opening the null device for a closed standard stream",
+     "cannot open the null device for a closed standard stream"},
     {Step::kColourListCreate, 0x0002, 0x0010,
-     "creating the colour list QZVALUE.CLR"},
+     "creating the colour list QZVALUE.CLR", "cannot create the colour list"},
     {Step::kPlainListCreate, 0x0002, 0x0020,
-     "creating the plain list QZVALUE.BW"},
-    {Step::kColourListClose, 0x0002, 0x0030, "closing the colour list"},
-    {Step::kPlainListClose, 0x0002, 0x0040, "closing the plain list"},
-    {Step::kValueFileClose, 0x0002, 0x0050, "closing QZVALUE.DAT"},
-    {Step::kBankFileClose, 0x0002, 0x0060, "closing GALABANK.DAT"},
-    {Step::kCorpFileClose, 0x0002, 0x0070, "closing QZCORP.DAT"},
-    {Step::kShipFileClose, 0x0002, 0x0080, "closing SHIPFILE.DAT"},
-    {Step::kDataFileClose, 0x0002, 0x0090, "closing QZDATA.DAT"},
-    {Step::kPlayerRead, 0x0003, 0x0010,
-     "reading a player record of QZDATA.DAT"},
+     "creating the plain list QZVALUE.BW", "cannot create the plain list"},
+    {Step::kColourListClose, 0x0002, 0x0030, "closing the colour list",
+     "cannot close the colour list"},
+    {Step::kPlainListClose, 0x0002, 0x0040, "closing the plain list",
+     "cannot close the plain list"},
+    {Step::kValueFileClose, 0x0002, 0x0050, "closing QZVALUE.DAT",
+     "cannot close"},
+    {Step::kBankFileClose, 0x0002, 0x0060, "closing GALABANK.DAT",
+     "cannot close"},
+    {Step::kCorpFileClose, 0x0002, 0x0070, "closing QZCORP.DAT",
+     "cannot close"},
+    {Step::kShipFileClose, 0x0002, 0x0080, "closing SHIPFILE.DAT",
+     "cannot close"},
+    {Step::kDataFileClose, 0x0002, 0x0090, "closing QZDATA.DAT",
+     "cannot close"},
+    {Step::kPlayerRead, 0x0003, 0x0010, "reading a player record of QZDATA.DAT",
+     "cannot read a player record of"},
     {Step::kCorpRead, 0x0003, 0x0020,
-     "reading a corporation record of QZCORP.DAT"},
-    {Step::kShipRead, 0x0003, 0x0030, "reading a ship record of SHIPFILE.DAT"},
-    {Step::kBankRead, 0x0003, 0x0040, "reading a bank balance of GALABANK.DAT"},
+     "reading a corporation record of QZCORP.DAT",
+     "cannot read a corporation record of"},
+    {Step::kShipRead, 0x0003, 0x0030, "reading a ship record of SHIPFILE.DAT",
+     "cannot read a ship record of"},
+    {Step::kBankRead, 0x0003, 0x0040, "reading a bank balance of GALABANK.DAT",
+     "cannot read a bank balance of"},
     {Step::kDeploymentRead, 0x0003, 0x0050,
-     "reading the deployment records (QZDATA.DAT 1-1000)"},
+     "reading the deployment records (QZDATA.DAT 1-1000)",
+     "cannot read the deployment records (1-1000) of"},
     {Step::kColonyRead, 0x0003, 0x0060,
-     "reading the colony records (QZDATA.DAT 1551-1700)"},
+     "reading the colony records (QZDATA.DAT 1551-1700)",
+     "cannot read the colony records (1551-1700) of"},
     {Step::kPlayerTotal, 0x0004, 0x0010,
+     "a player's total is too large for the six-byte format",
      "a player's total is too large for the six-byte format"},
     {Step::kCorpTotal, 0x0004, 0x0020,
+     "a corporation's total is too large for the six-byte format",
      "a corporation's total is too large for the six-byte format"},
-    {Step::kColourListWrite, 0x0005, 0x0010, "writing the colour list"},
-    {Step::kPlainListWrite, 0x0005, 0x0020, "writing the plain list"},
+    {Step::kColourListWrite, 0x0005, 0x0010, "writing the colour list",
+     "cannot write the colour list"},
+    {Step::kPlainListWrite, 0x0005, 0x0020, "writing the plain list",
+     "cannot write the plain list"},
     {Step::kSelectionInput, 0x0006, 0x0010,
+     "the menu selection typed is not a whole number",
      "the menu selection typed is not a whole number"},
-    {Step::kWeightInput, 0x0006, 0x0020, "the weight typed is not a number"},
+    {Step::kWeightInput, 0x0006, 0x0020, "the weight typed is not a number",
+     "the weight typed is not a number"},
     {Step::kWeightEncode, 0x0006, 0x0030,
+     "the weight typed is too large for the six-byte format",
      "the weight typed is too large for the six-byte format"},
 };
 
@@ -69,6 +98,56 @@ constexpr bool LocationsInStepOrder() {
 static_assert(LocationsInStepOrder(), "the table is indexed by step");
 
 void (*g_flush)() = nullptr;
+void (*g_restore)() = nullptr;
+std::string_view g_program = "wealth";
+
+// A line on standard error, built without allocation.
+struct ProblemLine {
+  std::array<char, 2048> chars;
+  std::size_t length = 0;
+
+  void Add(std::string_view text) {
+    std::size_t n = std::min(text.size(), chars.size() - length);
+    std::memcpy(chars.data() + length, text.data(), n);
+    length += n;
+  }
+};
+
+// The file layer's own causes, which the system has no words for.
+std::string_view OwnReason(int error) {
+  switch (error) {
+    case platform::kNotARegularFile:
+      return "it is not a regular file";
+    case platform::kOneOfTheInputs:
+      return "it is one of the files the run reads";
+    case platform::kNulInName:
+      return "a name no file can have";
+    default:
+      return "";
+  }
+}
+
+void AddCause(ProblemLine* line, const FailureCause& cause) {
+  if (!cause.file.empty()) {
+    line->Add(" ");
+    platform::HostPath host;
+    platform::HostNameOf(cause.file, &host);
+    line->Add(std::string_view(host.c_str(), host.length));
+  }
+  std::array<char, 256> system;
+  std::string_view reason = cause.reason;
+  if (cause.error > 0) {
+    reason = std::string_view(
+        system.data(),
+        platform::DescribeError(cause.error, system.data(), system.size()));
+  } else if (cause.error < 0) {
+    reason = OwnReason(cause.error);
+  }
+  if (!reason.empty()) {
+    line->Add(": ");
+    line->Add(reason);
+  }
+}
 
 }  // namespace
 
@@ -86,13 +165,35 @@ std::size_t FormatFailureReport(int code, Step step, char* out) {
 
 void SetFailureFlush(void (*flush)()) { g_flush = flush; }
 
-[[noreturn]] void Fail(int code, Step step) {
+void SetFailureRestore(void (*restore)()) { g_restore = restore; }
+
+void SetProgramName(std::string_view name) { g_program = name; }
+
+FailureCause SystemCause(std::string_view file) {
+  return FailureCause{file, platform::LastError(), {}};
+}
+
+void SayProblem(std::string_view problem, const FailureCause& cause) {
+  ProblemLine line;
+  line.Add(g_program);
+  line.Add(": ");
+  line.Add(problem);
+  AddCause(&line, cause);
+  line.Add(platform::kShellLineEnd);
+  (void)platform::WriteAll(platform::StandardError(), line.chars.data(),
+                           line.length);
+}
+
+[[noreturn]] void Fail(int code, Step step, const FailureCause& cause) {
   if (g_flush != nullptr) g_flush();
   char report[40];
   std::size_t n = FormatFailureReport(code, step, report);
-  // The report is the last thing this process says; if standard output is
-  // gone there is nobody left to tell, and the exit status still carries it.
+  // The report is the last thing this process says on standard output; if
+  // it is gone there is nobody left to tell, and the exit status still
+  // carries it.
   (void)platform::WriteAll(platform::StandardOutput(), report, n);
+  if (g_restore != nullptr) g_restore();
+  SayProblem(LocationOf(step).problem, cause);
   std::exit(code);
 }
 

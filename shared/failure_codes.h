@@ -32,6 +32,7 @@ enum class Step : std::uint8_t {
   kSettingsWrite,
   kSettingsClose,
   kConsoleWrite,
+  kStandardStreams,
   // Analyzer run: list files and the closing step.
   kColourListCreate,
   kPlainListCreate,

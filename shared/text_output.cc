@@ -19,16 +19,17 @@ void WriteBuffer(TextOut* out) {
   std::size_t n = out->used;
   out->used = 0;
   if (!platform::WriteAll(out->file, out->buffer.data(), n)) {
-    Fail(kWriteFailure, out->write_step);
+    Fail(kWriteFailure, out->write_step, SystemCause(out->name.view()));
   }
   out->written += n;
 }
 
 }  // namespace
 
-void Attach(TextOut* out, platform::FileHandle file, Step write_step,
-            bool line_mode) {
+void Attach(TextOut* out, platform::FileHandle file, std::string_view name,
+            Step write_step, bool line_mode) {
   out->file = file;
+  Assign(&out->name, name);
   out->write_step = write_step;
   out->line_mode = line_mode;
   out->used = 0;
@@ -62,14 +63,14 @@ void CloseText(TextOut* out, Step close_step) {
   WriteBuffer(out);
   if (!platform::SetSize(out->file, out->written) ||
       !platform::Close(&out->file)) {
-    Fail(kWriteFailure, close_step);
+    Fail(kWriteFailure, close_step, SystemCause(out->name.view()));
   }
 }
 
 TextOut* StandardOutputText() {
   if (!g_standard_output_ready) {
     platform::FileHandle out = platform::StandardOutput();
-    Attach(&g_standard_output, out, Step::kConsoleWrite,
+    Attach(&g_standard_output, out, {}, Step::kConsoleWrite,
            platform::IsTerminal(out));
     g_standard_output_ready = true;
     SetFailureFlush(&FlushStandardOutputQuietly);

@@ -15,6 +15,7 @@
 
 #include "shared/failure_codes.h"
 #include "shared/platform/file_system.h"
+#include "shared/stored_values.h"
 
 namespace wealth {
 
@@ -30,6 +31,7 @@ inline constexpr std::size_t kTextBufferSize = std::size_t{24} * 1024;
 
 struct TextOut {
   platform::FileHandle file;
+  ShortString<255> name;  // the file's DOS name, for the failure report
   Step write_step = Step::kConsoleWrite;
   bool line_mode = false;
   std::size_t used = 0;       // gathered, not yet written
@@ -37,9 +39,10 @@ struct TextOut {
   std::array<char, kTextBufferSize> buffer;
 };
 
-// Prepares `out` to write to `file`.
-void Attach(TextOut* out, platform::FileHandle file, Step write_step,
-            bool line_mode);
+// Prepares `out` to write to `file`, named `name` in failure reports
+// (standard output has no name).
+void Attach(TextOut* out, platform::FileHandle file, std::string_view name,
+            Step write_step, bool line_mode);
 
 void Write(TextOut* out, std::string_view bytes);
 void WriteLineEnd(TextOut* out);

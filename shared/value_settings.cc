@@ -111,7 +111,9 @@ SettingsBytes EncodeSettings(const ValueSettings& settings) {
 ValueSettings ReadSettings(platform::FileHandle file) {
   SettingsBytes bytes;
   if (!platform::ReadExactAt(file, 0, bytes.data(), bytes.size())) {
-    Fail(kReadFailure, Step::kSettingsRead);
+    Fail(kReadFailure, Step::kSettingsRead,
+         {kSettingsFileName, platform::LastError(),
+          "the file ends before the 243-byte record"});
   }
   return DecodeSettings(bytes);
 }
@@ -161,12 +163,18 @@ bool IsAGameFile(platform::FileHandle file) {
   return false;
 }
 
-// Gives the save up before anything is written: a file the save created is
+// Gives the save up, the file as it was: a file the save created is
 // removed again, so that none is left where there was none.
-[[noreturn]] void GiveUp(platform::RewriteFile* target, int code, Step step) {
+[[noreturn]] void GiveUp(platform::RewriteFile* target, int code, Step step,
+                         const FailureCause& cause) {
   (void)platform::Close(&target->file);
   if (target->created) (void)platform::RemoveFile(target->path);
-  Fail(code, step);
+  Fail(code, step, cause);
+}
+
+// Why the save failed: the file layer's cause, or one of the save's own.
+FailureCause Because(int error, std::string_view reason = {}) {
+  return FailureCause{kSettingsFileName, error, reason};
 }
 
 }  // namespace
@@ -183,23 +191,34 @@ void SaveSettings(const ValueSettings& settings) {
   SettingsBytes bytes = EncodeSettings(settings);
   platform::RewriteFile target;
   if (int code = platform::OpenForRewrite(kSettingsFileName, &target)) {
-    Fail(code, Step::kSettingsCreate);
+    Fail(code, Step::kSettingsCreate, Because(platform::LastError()));
   }
   // Only a file of its own: never a FIFO or a device, and never one of the
   // game's files reached through a link.
-  if (!platform::IsRegularFile(target.file) || IsAGameFile(target.file)) {
-    GiveUp(&target, kAccessDenied, Step::kSettingsCreate);
+  if (!platform::IsRegularFile(target.file)) {
+    GiveUp(&target, kAccessDenied, Step::kSettingsCreate,
+           Because(platform::kNotARegularFile));
+  }
+  if (IsAGameFile(target.file)) {
+    GiveUp(&target, kAccessDenied, Step::kSettingsCreate,
+           Because(0, "it is one of the game's files"));
   }
   OldContents old;
-  if ((target.readable && !Remember(target.file, &old)) ||
-      !platform::FitsSizeLimit(bytes.size())) {
-    GiveUp(&target, kWriteFailure, Step::kSettingsWrite);
+  if (target.readable && !Remember(target.file, &old)) {
+    GiveUp(&target, kWriteFailure, Step::kSettingsWrite,
+           Because(platform::LastError()));
+  }
+  if (!platform::FitsSizeLimit(bytes.size())) {
+    GiveUp(&target, kWriteFailure, Step::kSettingsWrite,
+           Because(0, "the file-size limit is below the 243-byte record"));
   }
   if (!Overwrite(target.file, bytes, old)) {
+    FailureCause cause = Because(platform::LastError());
     if (target.readable) PutBack(target.file, old);
-    GiveUp(&target, kWriteFailure, Step::kSettingsWrite);
+    GiveUp(&target, kWriteFailure, Step::kSettingsWrite, cause);
   }
   if (!platform::Close(&target.file)) {
+    FailureCause cause = Because(platform::LastError());
     // The new record is on the disk, but the save is reported as failed:
     // the file goes back to what it was.
     if (target.created) {
@@ -209,7 +228,7 @@ void SaveSettings(const ValueSettings& settings) {
       PutBack(target.file, old);
       (void)platform::Close(&target.file);
     }
-    Fail(kWriteFailure, Step::kSettingsClose);
+    Fail(kWriteFailure, Step::kSettingsClose, cause);
   }
 }
 

@@ -21,11 +21,10 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-std::string Mapped(std::string_view dos_name, int* code = nullptr) {
+std::string Mapped(std::string_view dos_name) {
   HostPath path;
-  int result = MapDosName(dos_name, &path);
-  if (code != nullptr) *code = result;
-  return result == 0 ? std::string(path.c_str()) : std::string();
+  HostNameOf(dos_name, &path);
+  return path.c_str();
 }
 
 // "C:" followed by the absolute host path written with backslashes.
@@ -65,11 +64,13 @@ TEST(DosNames, MapsOntoHostFileSystem) {
     EXPECT_EQ(Mapped(c.dos), c.host) << c.dos;
   }
 
-  int code = 0;
-  Mapped("NOWHERE\\QZVALUE.CLR", &code);
-  EXPECT_EQ(code, kPathNotFound);
-  Mapped(std::string(2000, 'A'), &code);
-  EXPECT_EQ(code, kPathNotFound) << "too long for the host path";
+  // Where a directory on the way is missing, the rest stays as written.
+  EXPECT_EQ(Mapped("NOWHERE\\QZVALUE.CLR"), "NOWHERE/QZVALUE.CLR");
+  FileHandle file;
+  EXPECT_EQ(OpenReadWrite("NOWHERE\\QZVALUE.CLR", &file), kPathNotFound);
+  EXPECT_EQ(OpenReadWrite(std::string(2000, 'A'), &file), kPathNotFound)
+      << "too long for the host path";
+  EXPECT_EQ(Mapped(std::string("A\0B", 3)), "A?B");
 }
 
 TEST(DosNames, OpenErrorsBecomeDosCodes) {

@@ -25,7 +25,7 @@ struct FileText {
   explicit FileText(bool line_mode) {
     platform::FileHandle file;
     EXPECT_EQ(platform::CreateOutput(path, nullptr, 0, &file), 0);
-    Attach(&out, file, Step::kPlainListWrite, line_mode);
+    Attach(&out, file, path, Step::kPlainListWrite, line_mode);
   }
   std::string Contents() { return ReadFile(path); }
 };
@@ -56,7 +56,7 @@ TEST(TextOutput, WriteFailureStopsWithCode101AtTheStreamsStep) {
   auto child = RunInChild([] {
     TextOut out;
     platform::FileHandle full{open("/dev/full", O_WRONLY)};
-    Attach(&out, full, Step::kColourListWrite, false);
+    Attach(&out, full, "/dev/full", Step::kColourListWrite, false);
     WriteLine(&out, "Morvanthelisca");
     Flush(&out);
   });

@@ -33,6 +33,27 @@
 
 namespace wealth::platform {
 
+// The line end of the texts meant for shells and logs (--help, --version,
+// the lines on standard error): LF on POSIX systems, CR LF on Windows.
+#ifdef _WIN32
+inline constexpr std::string_view kShellLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kShellLineEnd = "\n";
+#endif
+
+// Why the last call of this layer that failed did, for the line on standard
+// error: the system's error number (errno, or a Windows error code), 0 when
+// the system reported none (a file shorter than asked for), or one of the
+// layer's own causes below.
+int LastError();
+inline constexpr int kNotARegularFile = -1;  // a FIFO, a device, a directory
+inline constexpr int kOneOfTheInputs = -2;   // an output that is an input
+inline constexpr int kNulInName = -3;        // a name no file can have
+
+// The system's text for an error number of LastError() (above 0), in
+// `out`; returns its length.
+std::size_t DescribeError(int error, char* out, std::size_t size);
+
 // An open file. `native` is a POSIX descriptor (or a Windows HANDLE value).
 struct FileHandle {
   std::intptr_t native = -1;
@@ -47,11 +68,11 @@ struct HostPath {
   const char* c_str() const { return chars.data(); }
 };
 
-// Maps a DOS name onto the host file system as described above. The last
-// component is matched case-insensitively too when a file of that name
-// exists. Returns 0, or kPathNotFound when a directory on the way is missing
-// or the result does not fit.
-int MapDosName(std::string_view dos_name, HostPath* out);
+// The host's name for a DOS name, as the functions below open it: every
+// component found ignoring case where it exists, the rest as written. For
+// messages; a name that cannot be mapped at all (one holding a NUL, one too
+// long) is returned as written, control bytes as '?'.
+void HostNameOf(std::string_view dos_name, HostPath* out);
 
 // Opens an existing file for reading and writing. Returns 0 or a DOS code.
 int OpenReadWrite(std::string_view dos_name, FileHandle* out);
@@ -139,8 +160,9 @@ bool Close(FileHandle* file);
 // become one of them. False when that cannot be done.
 bool PrepareFiles();
 
-// Standard output, and whether it is a terminal.
+// Standard output and standard error, and whether a file is a terminal.
 FileHandle StandardOutput();
+FileHandle StandardError();
 bool IsTerminal(FileHandle file);
 
 }  // namespace wealth::platform

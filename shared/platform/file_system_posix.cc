@@ -18,6 +18,20 @@
 namespace wealth::platform {
 namespace {
 
+int g_last_error = 0;
+
+// Keeps why a call failed for LastError(); returns `error`.
+int Note(int error) {
+  g_last_error = error;
+  return error;
+}
+
+// The same for a call that reports failure as false.
+bool Failed() {
+  Note(errno);
+  return false;
+}
+
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -98,7 +112,10 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
   // A NUL would end the host path early, so that the name reached a file
   // other than the one written (a list directory "QZDATA.DAT" NUL would
   // make the list QZDATA.DAT). No DOS name holds one.
-  if (dos_name.find('\0') != std::string_view::npos) return kPathNotFound;
+  if (dos_name.find('\0') != std::string_view::npos) {
+    Note(kNulInName);
+    return kPathNotFound;
+  }
 
   std::string_view rest = dos_name;
   bool absolute = false;
@@ -133,7 +150,10 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
         }
         if (!ExtendPath(out, part)) return kPathNotFound;
       } else if (!ExtendPathWithMatch(out, dir_length, part)) {
-        if (!last) return kPathNotFound;
+        if (!last) {
+          Note(ENOENT);  // a directory on the way is missing
+          return kPathNotFound;
+        }
         if (!ExtendPath(out, part))
           return kPathNotFound;  // missing file: open says so
       }
@@ -179,7 +199,7 @@ int OpenHostError(const HostPath& path, int flags, FileHandle* out) {
   do {
     fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
+  if (fd < 0) return Note(errno);
   out->native = fd;
   return 0;
 }
@@ -233,19 +253,33 @@ bool IsAnyOf(const struct stat& st, const FileHandle* files,
 bool Blocking(FileHandle file) {
   int fd = static_cast<int>(file.native);
   int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return Failed();
+  }
+  return true;
 }
 
-// Closes `file` after a refusal; returns `code`.
-int Refuse(FileHandle* file, int code) {
+// Closes `file` after a refusal for `cause`; returns `code`.
+int Refuse(FileHandle* file, int code, int cause) {
   (void)Close(file);
+  Note(cause);
   return code;
 }
 
 }  // namespace
 
-int MapDosName(std::string_view dos_name, HostPath* out) {
-  return MapName(dos_name, LastPart::kMatch, out, nullptr);
+void HostNameOf(std::string_view dos_name, HostPath* out) {
+  int saved = g_last_error;  // a message about the last failure is made
+  if (MapName(dos_name, LastPart::kMatch, out, nullptr) != 0 &&
+      MapName(dos_name, LastPart::kExact, out, nullptr) != 0) {
+    out->length = 0;
+    for (char c : dos_name) {
+      if (out->length + 1 == out->chars.size()) break;
+      out->chars[out->length++] = static_cast<unsigned char>(c) < 32 ? '?' : c;
+    }
+    out->chars[out->length] = '\0';
+  }
+  g_last_error = saved;
 }
 
 int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
@@ -284,15 +318,23 @@ int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
   }
   if (error != 0) return DosCode(error, path);
   struct stat st;
-  if (!Describe(*out, &st) || !S_ISREG(st.st_mode) ||
-      IsAnyOf(st, inputs, input_count)) {
-    return Refuse(out, kAccessDenied);
+  if (!Describe(*out, &st)) {
+    int error = errno;
+    return Refuse(out, DosCode(error, path), error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return Refuse(out, kAccessDenied, kNotARegularFile);
+  }
+  if (IsAnyOf(st, inputs, input_count)) {
+    return Refuse(out, kAccessDenied, kOneOfTheInputs);
   }
   if (respell && rename(variant.c_str(), path.c_str()) != 0) {
-    return Refuse(out, DosCode(errno, path));
+    int error = errno;
+    return Refuse(out, DosCode(error, path), error);
   }
   if ((st.st_size != 0 && !SetSize(*out, 0)) || !Blocking(*out)) {
-    return Refuse(out, DosCode(errno, path));
+    int error = g_last_error;
+    return Refuse(out, DosCode(error, path), error);
   }
   return 0;
 }
@@ -317,7 +359,8 @@ int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
   }
   if (error != 0) return DosCode(error, out->path);
   if (!Blocking(out->file)) {
-    return Refuse(&out->file, DosCode(errno, out->path));
+    int error = g_last_error;
+    return Refuse(&out->file, DosCode(error, out->path), error);
   }
   return 0;
 }
@@ -326,7 +369,9 @@ int ReopenForWrite(const HostPath& path, FileHandle* out) {
   return OpenHost(path, O_WRONLY, out);
 }
 
-bool RemoveFile(const HostPath& path) { return unlink(path.c_str()) == 0; }
+bool RemoveFile(const HostPath& path) {
+  return unlink(path.c_str()) == 0 || Failed();
+}
 
 bool IsRegularFile(FileHandle file) {
   struct stat st;
@@ -367,6 +412,7 @@ long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
                       static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      Note(errno);
       return -1;
     }
     if (n == 0) break;
@@ -377,7 +423,9 @@ long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
 
 bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
                  std::size_t size) {
-  return ReadAt(file, offset, buffer, size) == static_cast<long long>(size);
+  long long n = ReadAt(file, offset, buffer, size);
+  if (n >= 0 && n < static_cast<long long>(size)) Note(0);  // it ends before
+  return n == static_cast<long long>(size);
 }
 
 bool WriteAll(FileHandle file, const void* data, std::size_t size) {
@@ -386,7 +434,7 @@ bool WriteAll(FileHandle file, const void* data, std::size_t size) {
     ssize_t n = write(static_cast<int>(file.native), bytes, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Failed();
     }
     bytes += n;
     size -= static_cast<std::size_t>(n);
@@ -402,7 +450,7 @@ bool WriteAllAt(FileHandle file, std::uint64_t offset, const void* data,
                        static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Failed();
     }
     bytes += n;
     offset += static_cast<std::uint64_t>(n);
@@ -434,7 +482,7 @@ bool SetSize(FileHandle file, std::uint64_t size) {
   do {
     result = ftruncate(static_cast<int>(file.native), static_cast<off_t>(size));
   } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return result == 0 || Failed();
 }
 
 bool FlushToDisk(FileHandle file) {
@@ -442,7 +490,7 @@ bool FlushToDisk(FileHandle file) {
   do {
     result = fsync(static_cast<int>(file.native));
   } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return result == 0 || Failed();
 }
 
 bool Close(FileHandle* file) {
@@ -450,7 +498,7 @@ bool Close(FileHandle* file) {
   int fd = static_cast<int>(file->native);
   file->native = -1;
   // On Linux the descriptor is gone even when close reports EINTR.
-  return close(fd) == 0 || errno == EINTR;
+  return close(fd) == 0 || errno == EINTR || Failed();
 }
 
 bool PrepareFiles() {
@@ -463,7 +511,7 @@ bool PrepareFiles() {
   do {
     polled = poll(streams, 3, 0);
   } while (polled < 0 && errno == EINTR);
-  if (polled < 0) return false;
+  if (polled < 0) return Failed();
   for (int fd = 0; fd < 3; ++fd) {
     if ((streams[fd].revents & POLLNVAL) == 0) continue;
     int flags = fd == 0 ? O_WRONLY : O_RDONLY;
@@ -472,16 +520,28 @@ bool PrepareFiles() {
       null = open("/dev/null", flags);
     } while (null < 0 && errno == EINTR);
     if (null < 0) null = open("/", O_RDONLY);  // no /dev: a directory serves
-    if (null < 0) return false;
+    if (null < 0) return Failed();
     if (null != fd) {  // the lower ones are open, so this is not expected
-      if (dup2(null, fd) != fd) return false;
+      if (dup2(null, fd) != fd) return Failed();
       close(null);
     }
   }
   return true;
 }
 
+int LastError() { return g_last_error; }
+
+std::size_t DescribeError(int error, char* out, std::size_t size) {
+  // The program is one thread and sets no locale: the C library's own text.
+  const char* text = std::strerror(error);
+  std::size_t n = 0;
+  for (; n < size && text[n] != '\0'; ++n) out[n] = text[n];
+  return n;
+}
+
 FileHandle StandardOutput() { return FileHandle{STDOUT_FILENO}; }
+
+FileHandle StandardError() { return FileHandle{STDERR_FILENO}; }
 
 bool IsTerminal(FileHandle file) {
   return isatty(static_cast<int>(file.native)) == 1;

@@ -43,9 +43,24 @@ HANDLE AsHandle(FileHandle file) {
   return reinterpret_cast<HANDLE>(file.native);
 }
 
+int g_last_error = 0;
+
+// Keeps why a call failed for LastError(); returns `error`.
+int Note(int error) {
+  g_last_error = error;
+  return error;
+}
+
+// The same for a call that reports failure as false.
+bool Failed() {
+  Note(static_cast<int>(GetLastError()));
+  return false;
+}
+
 // The one place where Windows errors become DOS codes. Those that are DOS
 // codes already pass; the rest are a name that cannot be a path, or access.
 int DosCode(DWORD error) {
+  Note(static_cast<int>(error));
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -68,12 +83,16 @@ int DosCode(DWORD error) {
 bool Widen(const HostPath& path, WideName* out) {
   int n = MultiByteToWideChar(CP_OEMCP, 0, path.c_str(), -1, out->chars,
                               static_cast<int>(std::size(out->chars)));
-  return n > 0;
+  return n > 0 || Failed();
 }
 
 int CopyName(std::string_view dos_name, HostPath* out) {
-  if (dos_name.size() + 1 > out->chars.size() ||
-      dos_name.find('\0') != std::string_view::npos) {
+  if (dos_name.find('\0') != std::string_view::npos) {
+    Note(kNulInName);
+    return kPathNotFound;
+  }
+  if (dos_name.size() + 1 > out->chars.size()) {
+    Note(ERROR_FILENAME_EXCED_RANGE);
     return kPathNotFound;
   }
   std::memcpy(out->chars.data(), dos_name.data(), dos_name.size());
@@ -180,8 +199,13 @@ bool IsAnyOf(const BY_HANDLE_FILE_INFORMATION& info, const FileHandle* files,
 
 }  // namespace
 
-int MapDosName(std::string_view dos_name, HostPath* out) {
-  return CopyName(dos_name, out);
+void HostNameOf(std::string_view dos_name, HostPath* out) {
+  out->length = 0;
+  for (char c : dos_name) {
+    if (out->length + 1 == out->chars.size()) break;
+    out->chars[out->length++] = static_cast<unsigned char>(c) < 32 ? '?' : c;
+  }
+  out->chars[out->length] = '\0';
 }
 
 int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
@@ -202,8 +226,10 @@ int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
   // run's inputs, is refused before anything of it is changed.
   if (int code = OpenHost(name, GENERIC_WRITE, OPEN_ALWAYS, out)) return code;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!IsDiskFile(*out, &info) || IsAnyOf(info, inputs, input_count)) {
+  bool disk_file = IsDiskFile(*out, &info);
+  if (!disk_file || IsAnyOf(info, inputs, input_count)) {
     (void)Close(out);
+    Note(disk_file ? kOneOfTheInputs : kNotARegularFile);
     return kAccessDenied;
   }
   if (!SetSize(*out, 0)) {
@@ -243,7 +269,7 @@ int ReopenForWrite(const HostPath& path, FileHandle* out) {
 
 bool RemoveFile(const HostPath& path) {
   WideName name;
-  return Widen(path, &name) && DeleteFileW(name.chars) != 0;
+  return Widen(path, &name) && (DeleteFileW(name.chars) != 0 || Failed());
 }
 
 bool IsRegularFile(FileHandle file) {
@@ -290,6 +316,7 @@ long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
     DWORD got = 0;
     if (!ReadFile(AsHandle(file), bytes + done, want, &got, &where)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
+      Failed();
       return -1;
     }
     if (got == 0) break;
@@ -300,7 +327,9 @@ long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
 
 bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
                  std::size_t size) {
-  return ReadAt(file, offset, buffer, size) == static_cast<long long>(size);
+  long long n = ReadAt(file, offset, buffer, size);
+  if (n >= 0 && n < static_cast<long long>(size)) Note(0);  // it ends before
+  return n == static_cast<long long>(size);
 }
 
 bool WriteAll(FileHandle file, const void* data, std::size_t size) {
@@ -309,9 +338,9 @@ bool WriteAll(FileHandle file, const void* data, std::size_t size) {
     DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD written = 0;
     if (!WriteFile(AsHandle(file), bytes, want, &written, nullptr)) {
-      return false;
+      return Failed();
     }
-    if (written == 0) return false;
+    if (written == 0) return Failed();
     bytes += written;
     size -= written;
   }
@@ -332,7 +361,7 @@ bool WriteAllAt(FileHandle file, std::uint64_t offset, const void* data,
     DWORD written = 0;
     if (!WriteFile(AsHandle(file), bytes + done, want, &written, &where) ||
         written == 0) {
-      return false;
+      return Failed();
     }
     done += written;
   }
@@ -353,25 +382,52 @@ bool SetSize(FileHandle file, std::uint64_t size) {
   LARGE_INTEGER here = {};
   LARGE_INTEGER zero = {};
   // The position is kept: the cut may come after what was written.
-  return SetFilePointerEx(h, zero, &here, FILE_CURRENT) &&
-         SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h) &&
-         SetFilePointerEx(h, here, nullptr, FILE_BEGIN);
+  return (SetFilePointerEx(h, zero, &here, FILE_CURRENT) &&
+          SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h) &&
+          SetFilePointerEx(h, here, nullptr, FILE_BEGIN)) ||
+         Failed();
 }
 
 bool FlushToDisk(FileHandle file) {
-  return FlushFileBuffers(AsHandle(file)) != 0;
+  return FlushFileBuffers(AsHandle(file)) != 0 || Failed();
 }
 
 bool Close(FileHandle* file) {
   if (!IsOpen(*file)) return true;
   HANDLE h = AsHandle(*file);
   file->native = -1;
-  return CloseHandle(h) != 0;
+  return CloseHandle(h) != 0 || Failed();
 }
 
 // Windows hands out no handle twice: a file opened later can never become
 // a standard handle that was missing, so there is nothing to do.
 bool PrepareFiles() { return true; }
+
+int LastError() { return g_last_error; }
+
+// The system's message, in the console's code page, without its final line
+// end.
+std::size_t DescribeError(int error, char* out, std::size_t size) {
+  DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error), 0, out, static_cast<DWORD>(size), nullptr);
+  while (n > 0 && (out[n - 1] == '\n' || out[n - 1] == '\r' ||
+                   out[n - 1] == ' ' || out[n - 1] == '.')) {
+    --n;
+  }
+  if (n == 0) {
+    int written = std::snprintf(out, size, "error %d", error);
+    return written > 0 ? static_cast<std::size_t>(written) : 0;
+  }
+  return n;
+}
+
+FileHandle StandardError() {
+  (void)g_binary_standard_streams;
+  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  if (h == nullptr) h = INVALID_HANDLE_VALUE;
+  return FileHandle{reinterpret_cast<std::intptr_t>(h)};
+}
 
 FileHandle StandardOutput() {
   (void)g_binary_standard_streams;

@@ -116,9 +116,9 @@ TEST_P(HelpAndVersion, AnswerOnStandardOutputAndTouchNothing) {
   switch (c.answer) {
     case Answer::kHelp:
       EXPECT_EQ(result.status, 0);
-      EXPECT_EQ(
-          result.output.rfind("Usage: " + name + " [--help | --version]\n", 0),
-          0u)
+      EXPECT_EQ(result.output.rfind(
+                    "Usage: " + name + " [-h | --help | --version]\n", 0),
+                0u)
           << result.output;
       EXPECT_NE(result.output.find("man " + name + "\n"), std::string::npos);
       EXPECT_TRUE(LinesEndInLineFeedAlone(result.output));

@@ -59,7 +59,7 @@ TEST(Win32Files, NamesAreUsedAsTheyAreDriveLettersIncluded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HostPath mapped;
-    ASSERT_EQ(MapDosName(c.name, &mapped), 0);
+    HostNameOf(c.name, &mapped);
     EXPECT_EQ(std::string(mapped.c_str()), c.name);
     FileHandle file;
     ASSERT_EQ(CreateOutput(c.name, nullptr, 0, &file), 0);

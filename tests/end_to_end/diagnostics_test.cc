@@ -1,0 +1,168 @@
+// What an operator sees when a run fails: standard output and the exit
+// status exactly as scripts have always read them, and one line on standard
+// error that names the file as it was opened and the reason.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "terminal_run.h"
+#include "test_support.h"
+
+namespace wealth {
+namespace {
+
+using testing_support::BannerLines;
+using testing_support::GameFixture;
+using testing_support::Lines;
+using testing_support::ReadFile;
+using testing_support::RunInChild;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// An ordinary user, for the files that root could write anyway.
+constexpr uid_t kUser = 65534;
+constexpr int kCannotDropRoot = 99;
+
+const std::string kNotFound =
+    BannerLines() +
+    Lines({"\aError: Data Files Not Found!", "Closing Data Files"});
+
+// The console of a run that fails in the corporation pass's first read.
+const std::string kCorpReadFails =
+    BannerLines() +
+    Lines({"Computing Wealth For:", "",
+           "Sorting Player Scores.  This May Take A While.", "Writing Lists",
+           "Computing Wealth For:"}) +
+    "Runtime error 100 at 0003:0020.\r\n";
+
+const std::string kAllDone =
+    BannerLines() + Lines({"Computing Wealth For:", "",
+                           "Sorting Player Scores.  This May Take A While.",
+                           "Writing Lists", "Computing Wealth For:", "",
+                           "Sorting Corporate Scores.  This May Take A While.",
+                           "Writing Lists", "Closing Data Files"});
+
+TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
+  struct Case {
+    const char* what;
+    std::function<void(GameFixture*)> game;
+    std::function<void(const std::string&)> prepare;  // the game directory
+    bool as_user;  // run as an ordinary user, not as root
+    rlim_t file_size_limit;
+    int status;
+    std::string console;
+    std::string error;  // standard error
+  };
+  auto none = [](GameFixture*) {};
+  auto nothing = [](const std::string&) {};
+  std::vector<Case> cases = {
+      {"a missing list directory",
+       [](GameFixture* g) { g->SetDirectory("LISTS\\"); }, nothing, false,
+       RLIM_INFINITY, 3, BannerLines() + "Runtime error 003 at 0002:0010.\r\n",
+       "wealthrank: cannot create the colour list LISTS/QZVALUE.CLR: No such "
+       "file or directory\n"},
+      {"a read-only list", none,
+       [](const std::string& d) {
+         WriteFile(d + "/QZVALUE.CLR", "old");
+         chmod((d + "/QZVALUE.CLR").c_str(), 0444);
+       },
+       true, RLIM_INFINITY, 5,
+       BannerLines() + "Runtime error 005 at 0002:0010.\r\n",
+       "wealthrank: cannot create the colour list QZVALUE.CLR: Permission "
+       "denied\n"},
+      {"a read-only input", none,
+       [](const std::string& d) { chmod((d + "/QZCORP.DAT").c_str(), 0444); },
+       true, RLIM_INFINITY, 0, kNotFound,
+       "wealthrank: cannot open QZCORP.DAT: Permission denied\n"},
+      {"a short corporation file", none,
+       [](const std::string& d) {
+         truncate((d + "/QZCORP.DAT").c_str(), off_t{110} * 10);
+       },
+       false, RLIM_INFINITY, 100, kCorpReadFails,
+       "wealthrank: cannot read a corporation record of QZCORP.DAT: the file "
+       "ends before the record\n"},
+      {"a failed list write (a file-size limit)", none, nothing, false, 200,
+       101, kAllDone + "Runtime error 101 at 0005:0010.\r\n",
+       "wealthrank: cannot write the colour list QZVALUE.CLR: File too "
+       "large\n"},
+  };
+  for (const char* input : {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
+                            "GALABANK.DAT", "QZVALUE.DAT"}) {
+    cases.push_back({"a missing input", none,
+                     [input](const std::string& d) {
+                       std::filesystem::remove(d + "/" + input);
+                     },
+                     false, RLIM_INFINITY, 0, kNotFound,
+                     std::string("wealthrank: cannot open ") + input +
+                         ": No such file or directory\n"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.error);
+    GameFixture game;
+    c.game(&game);
+    TempDir dir, elsewhere;
+    game.WriteTo(dir.path());
+    c.prepare(dir.path());
+    if (c.as_user && geteuid() == 0) {
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        ASSERT_EQ(chown(e.path().c_str(), kUser, kUser), 0);
+      }
+      ASSERT_EQ(chown(dir.path().c_str(), kUser, kUser), 0);
+    }
+    std::string error_file = elsewhere / "stderr";
+    auto run = RunInChild([&] {
+      int err = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(err, STDERR_FILENO);
+      if (c.as_user && geteuid() == 0 &&
+          (setgid(kUser) != 0 || setuid(kUser) != 0)) {
+        _exit(kCannotDropRoot);
+      }
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      rlimit limit{c.file_size_limit, c.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      testing_support::ExecProgram(WEALTHRANK_PATH);
+      _exit(127);
+    });
+    if (run.status == kCannotDropRoot) {
+      GTEST_SKIP()
+          << "running as root without the right to become another user";
+    }
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output, c.console);
+    EXPECT_EQ(ReadFile(error_file), c.error);
+  }
+}
+
+// The editor's report is followed, as the last thing it says, by the line
+// on standard error, written once the terminal has its own modes back.
+TEST(Diagnostics, WealtheditSaysWhyTheSaveFailed) {
+  TempDir game, elsewhere;
+  std::string stdout_file = elsewhere / "stdout";
+  Surroundings limited;
+  limited.file_size_limit = 100;
+  TerminalRun run(game.path(), stdout_file, 0, limited);
+  ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+  run.Type("0\r");
+  EXPECT_EQ(run.Wait(), 101);
+  EXPECT_TRUE(run.ModesRestored());
+  EXPECT_EQ(ReadFile(stdout_file), "Runtime error 101 at 0001:0030.\r\n");
+  const std::string line =
+      "wealthedit: cannot write the settings record into QZVALUE.DAT: the "
+      "file-size limit is below the 243-byte record\r\n";  // LF, cooked
+  const std::string& screen = run.screen();
+  ASSERT_GE(screen.size(), line.size());
+  EXPECT_EQ(screen.substr(screen.size() - line.size()), line);
+  EXPECT_FALSE(testing_support::FileExists(game / "QZVALUE.DAT"));
+}
+
+}  // namespace
+}  // namespace wealth
