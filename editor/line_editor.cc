@@ -24,67 +24,81 @@ bool IsPrintable(int key) {
 }
 
 // Adds a character to the line and echoes it; a full line takes no more.
-void AddEchoed(Console* console, TypedLine* line, char c) {
+void AddEchoed(Screen* screen, TypedLine* line, char c) {
   if (line->length == kLineCapacity) return;
   line->chars[line->length++] = c;
-  console->Write(std::string_view(&c, 1));
+  screen->Write(std::string_view(&c, 1));
 }
 
-void EraseLast(Console* console, TypedLine* line) {
+void EraseLast(Screen* screen, TypedLine* line) {
   if (line->length == 0) return;
   --line->length;
-  console->Write("\b \b");
+  screen->Write("\b \b");
+}
+
+// Backspace, Escape, the recall keys and printable keys change the line;
+// every other key is ignored.
+void Edit(Screen* screen, const TypedLine& previous, TypedLine* line, int key) {
+  if (IsPrintable(key)) {
+    AddEchoed(screen, line, static_cast<char>(key));
+    return;
+  }
+  switch (key) {
+    case kBackspace:
+    case kDelete:
+    case kCtrlS:
+      EraseLast(screen, line);
+      break;
+    case kEscape:
+    case kCtrlA:
+      while (line->length > 0) EraseLast(screen, line);
+      break;
+    case kCtrlD:
+      if (line->length < previous.length) {
+        AddEchoed(screen, line, previous.chars[line->length]);
+      }
+      break;
+    case kCtrlF:
+      while (line->length < previous.length && line->length < kLineCapacity) {
+        AddEchoed(screen, line, previous.chars[line->length]);
+      }
+      break;
+    default:  // other control keys, cursor and function keys
+      break;
+  }
+}
+
+LineEnd Complete(Screen* screen, LineEditor* editor, const TypedLine& line,
+                 int key) {
+  screen->Write("\r\n");
+  editor->previous = line;
+  // Only CR then LF is one line end: a CR after a LF is the Enter of
+  // another line, typed once the terminal was raw.
+  editor->after_enter = key == kEnter;
+  return LineEnd::kEntered;
 }
 
 }  // namespace
 
-LineEnd ReadLine(Console* console, LineEditor* editor, TypedLine* line) {
-  const TypedLine& previous = editor->previous;
-  line->length = 0;
+LineEnd ReadLine(Screen* screen, LineEditor* editor, TypedLine* line) {
   for (;;) {
-    int key = console->ReadKey();
+    int key = screen->ReadKey();
+    // Before the line end's test: CR, a redraw, then LF is one line end.
+    if (key == kRedrawKey) return LineEnd::kRedraw;
     bool rest_of_line_end = key == kLineFeed && editor->after_enter;
     editor->after_enter = false;
     if (rest_of_line_end) continue;
-    if (IsPrintable(key)) {
-      AddEchoed(console, line, static_cast<char>(key));
-      continue;
-    }
     switch (key) {
       case kNoMoreKeys:
         return LineEnd::kNoMoreKeys;
       case kCtrlC:
-        console->Write("^C\r\n");
+        screen->Write("^C\r\n");
         return LineEnd::kInterrupted;
       case kEnter:
       case kLineFeed:
-        console->Write("\r\n");
-        editor->previous = *line;
-        // Only CR then LF is one line end: a CR after a LF is the Enter of
-        // another line, typed once the terminal was raw.
-        editor->after_enter = key == kEnter;
-        return LineEnd::kEntered;
-      case kBackspace:
-      case kDelete:
-      case kCtrlS:
-        EraseLast(console, line);
-        break;
-      case kEscape:
-      case kCtrlA:
-        while (line->length > 0) EraseLast(console, line);
-        break;
-      case kCtrlD:
-        if (line->length < previous.length) {
-          AddEchoed(console, line, previous.chars[line->length]);
-        }
-        break;
-      case kCtrlF:
-        while (line->length < previous.length && line->length < kLineCapacity) {
-          AddEchoed(console, line, previous.chars[line->length]);
-        }
-        break;
-      default:  // other control keys, cursor and function keys
-        break;
+        return Complete(screen, editor, *line, key);
+      default:
+        Edit(screen, editor->previous, line, key);
     }
   }
 }

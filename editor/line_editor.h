@@ -12,6 +12,9 @@
 //   Ctrl-C             echo "^C" and a line end; the editor ends unsaved
 // Every other key is ignored. "The next character of the previous line" is
 // the one at the position the cursor has reached in the line being typed.
+// The redraw key ends the reading early (kRedraw) with the line kept as
+// typed: the caller draws the screen again, that line included, and reads
+// on.
 
 #ifndef WEALTH_EDITOR_LINE_EDITOR_H_
 #define WEALTH_EDITOR_LINE_EDITOR_H_
@@ -20,7 +23,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "editor/console.h"
+#include "editor/screen.h"
 
 namespace wealth {
 
@@ -42,9 +45,13 @@ enum class LineEnd {
   kEntered,      // Enter: the line is complete
   kInterrupted,  // Ctrl-C
   kNoMoreKeys,   // the keyboard is gone
+  kRedraw,       // the screen must be drawn again; the line is not complete
 };
 
-LineEnd ReadLine(Console* console, LineEditor* editor, TypedLine* line);
+// Types into `line` from what it holds: nothing for a new line, the keys
+// typed so far after kRedraw. What it holds is on the screen already; only
+// what is typed now is echoed.
+LineEnd ReadLine(Screen* screen, LineEditor* editor, TypedLine* line);
 
 }  // namespace wealth
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "editor/console.h"
+#include "editor/screen.h"
 #include "editor/settings_editor.h"
 #include "shared/command_line.h"
 #include "shared/failure.h"
@@ -52,8 +52,8 @@ int RunEditor() {
     return 1;
   }
   wealth::SetFailureRestore(wealth::platform::RestoreTerminal);
-  wealth::TerminalConsole console;
-  int status = wealth::RunSettingsEditor(&console);
+  wealth::TerminalScreen screen;
+  int status = wealth::RunSettingsEditor(&screen);
   wealth::platform::RestoreTerminal();
   return status;
 }

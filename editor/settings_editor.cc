@@ -30,6 +30,8 @@ constexpr std::string_view kAfterItem = ") ";
 constexpr std::string_view kColumnGap = "   ";
 constexpr std::string_view kQuitItem = " 0) Quit/Save";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kSelectionPrompt = "Enter Selection: ";
+constexpr std::string_view kValuePrompt = "Enter New Value: ";
 
 // The whole menu is built here and written at once, so the screen is never
 // seen half drawn. Its room is that of the longest menu: an 80-character
@@ -60,7 +62,7 @@ void AddWeight(Frame* frame, const ValueSettings& settings, int item) {
            kWeightWidth);
 }
 
-void DrawMenu(Console* console, const ValueSettings& settings) {
+void DrawMenu(Screen* screen, const ValueSettings& settings) {
   Frame frame;
   AddText(&frame, kDirectoryItem);
   AddText(&frame, LabelOf(1));
@@ -80,30 +82,101 @@ void DrawMenu(Console* console, const ValueSettings& settings) {
   AddText(&frame, kQuitItem);
   AddText(&frame, kLineEnd);
   AddText(&frame, kLineEnd);
-  console->Clear();
-  console->Write(frame.view());
+  screen->Clear();
+  screen->Write(frame.view());
+}
+
+// Everything the screen shows, for drawing it again at any key: the menu
+// of `settings`, "Enter Selection: ", and once the selection is read, the
+// lines it was typed on and "Enter New Value: "; under the prompt, the lines
+// of blanks typed and the line being typed (both in `input`).
+struct Menu {
+  ValueSettings* settings;
+  TypedInput input{};
+  bool selected = false;  // the prompt is "Enter New Value: "
+  std::size_t blank_lines_before_selection = 0;
+  TypedLine selection_line{};
+};
+
+void DrawBlankLines(Screen* screen, std::size_t count) {
+  for (; count > 0; --count) screen->Write(kLineEnd);
+}
+
+// The screen as it was, from the state; a line of blanks comes back empty.
+void Redraw(Screen* screen, const Menu& menu) {
+  DrawMenu(screen, *menu.settings);
+  screen->Write(kSelectionPrompt);
+  if (menu.selected) {
+    DrawBlankLines(screen, menu.blank_lines_before_selection);
+    screen->Write(menu.selection_line.view());
+    screen->Write(kLineEnd);  // the line's own end
+    screen->Write(kLineEnd);  // and the empty line after it
+    screen->Write(kValuePrompt);
+  }
+  DrawBlankLines(screen, menu.input.blank_lines);
+  screen->Write(menu.input.line.view());
+}
+
+// True when reading stopped for the screen to be drawn again: it is drawn,
+// and the same read goes on.
+bool Redrawn(Screen* screen, const Menu& menu, LineEnd end) {
+  if (end != LineEnd::kRedraw) return false;
+  Redraw(screen, menu);
+  return true;
+}
+
+// What is typed from here on shows under `prompt`.
+void Prompt(Screen* screen, Menu* menu, std::string_view prompt) {
+  menu->input.blank_lines = 0;
+  screen->Write(prompt);
+}
+
+LineEnd ReadSelection(Screen* screen, Menu* menu, std::uint8_t* selection) {
+  std::int32_t typed = 0;
+  LineEnd end;
+  do {
+    end = ReadWholeNumber(screen, &menu->input, Step::kSelectionInput, &typed);
+  } while (Redrawn(screen, *menu, end));
+  if (end != LineEnd::kEntered) return end;
+  // The selection is a byte: 256 is 0, -1 is 255.
+  *selection = static_cast<std::uint8_t>(typed);
+  menu->blank_lines_before_selection = menu->input.blank_lines;
+  menu->selection_line = menu->input.editor.previous;  // the last completed
+  return end;
 }
 
 // The directory typed, with a backslash appended when it does not end in
 // one; a directory of 80 characters has no room left for it.
-LineEnd EditDirectory(Console* console, TypedInput* input,
-                      ValueSettings* settings) {
+LineEnd EditDirectory(Screen* screen, Menu* menu) {
   std::array<char, kTextLimit + 1> text;
   std::size_t length = 0;
-  LineEnd end = ReadText(console, input, text.data(), &length);
+  LineEnd end;
+  do {
+    end = ReadText(screen, &menu->input, text.data(), &length);
+  } while (Redrawn(screen, *menu, end));
   if (end != LineEnd::kEntered) return end;
   if (length == 0 || text[length - 1] != '\\') text[length++] = '\\';
   // Only the first 80 characters are kept.
-  SetDirectory(settings, std::string_view(text.data(), length));
+  SetDirectory(menu->settings, std::string_view(text.data(), length));
   return LineEnd::kEntered;
 }
 
-LineEnd EditWeight(Console* console, TypedInput* input, ValueSettings* settings,
-                   int item) {
+LineEnd EditWeight(Screen* screen, Menu* menu, int item) {
   Extended value;
-  LineEnd end = ReadRealNumber(console, input, Step::kWeightInput, &value);
+  LineEnd end;
+  do {
+    end = ReadRealNumber(screen, &menu->input, Step::kWeightInput, &value);
+  } while (Redrawn(screen, *menu, end));
   if (end != LineEnd::kEntered) return end;
-  SetWeight(settings, item, Encode(value, Step::kWeightEncode));
+  SetWeight(menu->settings, item, Encode(value, Step::kWeightEncode));
+  return LineEnd::kEntered;
+}
+
+// Items 28 ... 255 only ring the bell.
+LineEnd EditItem(Screen* screen, Menu* menu, int item) {
+  if (item == 1) return EditDirectory(screen, menu);
+  if (item <= kLastWeightItem) return EditWeight(screen, menu, item);
+  for (int i = 0; i < 3; ++i) screen->Bell();
   return LineEnd::kEntered;
 }
 
@@ -128,42 +201,35 @@ ValueSettings LoadSettingsOrDefaults() {
   return settings;
 }
 
-MenuEnd RunMenu(Console* console, ValueSettings* settings) {
-  TypedInput input;
+MenuEnd RunMenu(Screen* screen, ValueSettings* settings) {
+  Menu menu{settings};
   for (;;) {
-    DrawMenu(console, *settings);
-    console->Write("Enter Selection: ");
-    std::int32_t typed = 0;
-    LineEnd end =
-        ReadWholeNumber(console, &input, Step::kSelectionInput, &typed);
+    DrawMenu(screen, *settings);
+    menu.selected = false;
+    Prompt(screen, &menu, kSelectionPrompt);
+    std::uint8_t selection = 0;
+    LineEnd end = ReadSelection(screen, &menu, &selection);
     if (end != LineEnd::kEntered) return MenuEndOf(end);
-    // The selection is a byte: 256 is 0, -1 is 255.
-    auto selection = static_cast<std::uint8_t>(typed);
-    console->Write("\r\n");
+    screen->Write(kLineEnd);
     if (selection == 0) {
-      console->Write("New Data Save.\r\n");
+      screen->Write("New Data Save.\r\n");
       return MenuEnd::kSave;
     }
-    console->Write("Enter New Value: ");
-    if (selection == 1) {
-      end = EditDirectory(console, &input, settings);
-    } else if (selection <= kLastWeightItem) {
-      end = EditWeight(console, &input, settings, selection);
-    } else {
-      for (int i = 0; i < 3; ++i) console->Bell();
-    }
+    menu.selected = true;
+    Prompt(screen, &menu, kValuePrompt);
+    end = EditItem(screen, &menu, selection);
     if (end != LineEnd::kEntered) return MenuEndOf(end);
   }
 }
 
-int RunSettingsEditor(Console* console) {
+int RunSettingsEditor(Screen* screen) {
   // Before the settings file is opened: it must never become standard
   // output, which the failure report is written to.
   if (!platform::PrepareFiles()) {
     Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
   }
   ValueSettings settings = LoadSettingsOrDefaults();
-  if (RunMenu(console, &settings) != MenuEnd::kSave) return kInterruptStatus;
+  if (RunMenu(screen, &settings) != MenuEnd::kSave) return kInterruptStatus;
   // A signal from outside waits until the save is complete, so that the
   // file is either as it was or saved.
   platform::HoldEndingSignals();

@@ -9,7 +9,7 @@
 #ifndef WEALTH_EDITOR_SETTINGS_EDITOR_H_
 #define WEALTH_EDITOR_SETTINGS_EDITOR_H_
 
-#include "editor/console.h"
+#include "editor/screen.h"
 #include "shared/value_settings.h"
 
 namespace wealth {
@@ -27,12 +27,13 @@ enum class MenuEnd {
 ValueSettings LoadSettingsOrDefaults();
 
 // Runs the menu cycles on `settings` until the operator chooses 0 or the
-// input ends. Saves nothing.
-MenuEnd RunMenu(Console* console, ValueSettings* settings);
+// input ends. Saves nothing. At the redraw key the screen is drawn again as
+// it was, the line being typed included, and the edit goes on.
+MenuEnd RunMenu(Screen* screen, ValueSettings* settings);
 
 // Load, menu, save; returns the exit status: 0 after the save, 255 when the
 // menu ended otherwise (nothing is saved then).
-int RunSettingsEditor(Console* console);
+int RunSettingsEditor(Screen* screen);
 
 }  // namespace wealth
 

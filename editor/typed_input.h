@@ -14,45 +14,44 @@
 #include <cstdint>
 #include <string_view>
 
-#include "editor/console.h"
+#include "editor/exact_decimal.h"
 #include "editor/line_editor.h"
+#include "editor/screen.h"
 #include "shared/extended.h"
 #include "shared/failure.h"
 
 namespace wealth {
 
 inline constexpr std::size_t kWholeRunLimit = 32;
-inline constexpr std::size_t kRealRunLimit = 64;
+// As much of a real's run as the exact conversion (ParseReal) takes.
+inline constexpr std::size_t kRealRunLimit = kLongestRealText;
 inline constexpr std::size_t kTextLimit = 80;
 
 // An optional "+" or "-", then decimal digits or "$" and hexadecimal digits,
 // within the 32-bit signed range. False when the text is anything else.
 bool ParseWhole(std::string_view text, std::int32_t* out);
 
-// An optional sign, decimal digits, optionally "." and more digits,
-// optionally "E" or "e" and a whole exponent; converted exactly and rounded
-// once to the nearest 64-bit significand, ties to even. False when the text
-// is anything else or the value lies beyond the extended format (2^16384);
-// a value below its normal range (2^-16382) is zero. At most kRealRunLimit
-// characters are taken.
-bool ParseReal(std::string_view text, Extended* out);
-
 struct TypedInput {
   LineEditor editor;
-  TypedLine line;
+  TypedLine line;  // the line being read from, or being typed
   std::size_t position = 0;
   bool have_line = false;  // false: the next read takes a new line
+  // The lines of blanks that numbers have passed over since this count was
+  // last set to 0.
+  std::size_t blank_lines = 0;
 };
 
 // Each reads, then discards the rest of the line. They return what ended
-// the line when it was not Enter; then nothing is stored. Text that is not a
-// number of the kind stops the program with code 106 at `step`.
-LineEnd ReadWholeNumber(Console* console, TypedInput* input, Step step,
+// the line when it was not Enter; then nothing is stored. After kRedraw the
+// same call again goes on where it was, with the keys typed so far. Text
+// that is not a number of the kind stops the program with code 106 at
+// `step`.
+LineEnd ReadWholeNumber(Screen* screen, TypedInput* input, Step step,
                         std::int32_t* out);
-LineEnd ReadRealNumber(Console* console, TypedInput* input, Step step,
+LineEnd ReadRealNumber(Screen* screen, TypedInput* input, Step step,
                        Extended* out);
 // `text` gets at most kTextLimit characters and must have room for them.
-LineEnd ReadText(Console* console, TypedInput* input, char* text,
+LineEnd ReadText(Screen* screen, TypedInput* input, char* text,
                  std::size_t* length);
 
 }  // namespace wealth

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_console.h"
+#include "memory_screen.h"
 #include "shared/value_settings.h"
 #include "test_support.h"
 
@@ -18,7 +18,8 @@ using testing_support::CurrentDirectory;
 using testing_support::FileExists;
 using testing_support::Keys;
 using testing_support::kFunctionKey;
-using testing_support::MemoryConsole;
+using testing_support::kRedraw;
+using testing_support::MemoryScreen;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -70,10 +71,10 @@ struct Session {
 
 Session RunEditor(const TempDir& dir, const std::vector<int>& keys) {
   CurrentDirectory here(dir.path());
-  MemoryConsole console(keys);
+  MemoryScreen screen(keys);
   Session s;
-  s.status = RunSettingsEditor(&console);
-  s.screen = console.screen;
+  s.status = RunSettingsEditor(&screen);
+  s.screen = screen.shown;
   return s;
 }
 
@@ -271,34 +272,90 @@ TEST(MenuScreen, EmptyLineAtSelectionWaitsForAnother) {
             std::string::npos);
 }
 
-TEST(LineEditor, EchoesEditsOnTheScreen) {
-  struct Case {
-    std::vector<int> keys;
-    std::string echo;
-  } cases[] = {
-      {Keys("1\rABC\bD\r"), "ABC\b \bD\r\n"},
-      {Keys("1\rAB\x1b"
-            "C\r"),
-       "AB\b \b\b \bC\r\n"},
-      {Keys("1 XY\r\x06\r"), "1 XY\r\n"},
-      {Keys("1\rA") + kFunctionKey +
-           Keys("\x02"
-                "B\r"),
-       "AB\r\n"},
-      {Keys("1\r" + std::string(130, 'x') + "\r"),
-       std::string(126, 'x') + "\r\n"},
-      {Keys("1\r\nAB\r\n"), "AB\r\n"},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    Session s = RunEditor(dir, c.keys + Keys("0\r"));
-    std::string prompt = "Enter New Value: ";
-    std::size_t at = s.screen.find(prompt);
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(s.screen.substr(at + prompt.size(), c.echo.size() + 1),
-              c.echo + "\f")
-        << c.echo;
+// ---------------------------------------------------------------------------
+// Drawing the screen again after a stop.
+
+// The menu of a fresh record with `directory` as item 1.
+std::string MenuWithDirectory(const std::string& directory) {
+  std::string menu = kDefaultMenu;
+  const std::string first_line = " 1) Score Directory: ";
+  return menu.insert(first_line.size(), directory);
+}
+
+TEST(MenuScreen, RedrawKeyDrawsMenuPromptAndLineAndTheEditGoesOn) {
+  TempDir dir;
+  Session s = RunEditor(
+      dir, Keys("1") + kRedraw + Keys("\rC:\\LI") + kRedraw + Keys("STS\r0\r"));
+  ASSERT_EQ(s.status, 0);
+  const std::string menu = std::string("\f") + kDefaultMenu;
+  EXPECT_EQ(s.screen,
+            menu + "Enter Selection: 1" +  //
+                menu + "Enter Selection: 1" +
+                "\r\n\r\nEnter New Value: C:\\LI" +  //
+                menu + "Enter Selection: 1\r\n\r\nEnter New Value: C:\\LI" +
+                "STS\r\n" +  //
+                "\f" + MenuWithDirectory("C:\\LISTS\\") +
+                "Enter Selection: 0\r\n\r\nNew Data Save.\r\n");
+  ValueSettings expected = DefaultSettings();
+  Assign(&expected.scoreDirectory, "C:\\LISTS\\");
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), AsString(EncodeSettings(expected)));
+}
+
+// What a screen shows from its last clear on, with the characters the line
+// editor erased taken off: the picture a redraw must draw.
+std::string PictureOf(std::string shown) {
+  shown.erase(0, shown.rfind('\f'));
+  for (std::size_t at; (at = shown.find("\b \b")) != std::string::npos;) {
+    shown.erase(at - 1, 4);
   }
+  return shown;
+}
+
+// A redraw key before any key of a session draws the picture the screen
+// held, and the session goes on as if it had not come: the same screen
+// after the picture, the same file saved.
+TEST(MenuScreen, RedrawAtAnyKeyDrawsTheScreenAsItWas) {
+  const std::string scripts[] = {
+      "1\rC:\\LISTS\r0\r",
+      "\r\r2\r\r12.5 junk\r0\r",  // empty lines before the numbers
+      "5 abc\r7\r0\r",
+      "1\rABC\bD\033E\r0\r",  // Backspace, Escape
+      "1\r\nFOO\r\n0\r",
+      "30\r1 XY\r\x06\r0\r",  // the bells, then Ctrl-F
+  };
+  for (const std::string& script : scripts) {
+    TempDir plain_dir;
+    const Session plain = RunEditor(plain_dir, Keys(script));
+    ASSERT_EQ(plain.status, 0) << script;
+    const std::string saved = ReadFile(plain_dir / "QZVALUE.DAT");
+    for (std::size_t i = 0; i < script.size(); ++i) {
+      SCOPED_TRACE(script.substr(0, i) + "<redraw>" + script.substr(i));
+      TempDir dir;
+      CurrentDirectory here(dir.path());
+      MemoryScreen screen(Keys(script.substr(0, i)) + kRedraw +
+                          Keys(script.substr(i)));
+      ASSERT_EQ(RunSettingsEditor(&screen), 0);
+      ASSERT_EQ(screen.redraws_at.size(), 1u);
+      const std::size_t at = screen.redraws_at[0];
+      const std::string before = plain.screen.substr(0, at);
+      EXPECT_EQ(screen.shown,
+                before + PictureOf(before) + plain.screen.substr(at));
+      EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), saved);
+    }
+  }
+}
+
+// Lines of blanks typed before a number come back as empty lines.
+TEST(MenuScreen, RedrawDrawsLinesOfBlanksEmpty) {
+  TempDir dir;
+  Session s = RunEditor(dir, Keys("  \r2\r \r1") + kRedraw + Keys("\r0\r"));
+  ASSERT_EQ(s.status, 0);
+  EXPECT_NE(s.screen.find("Enter Selection:   \r\n2\r\n\r\n"
+                          "Enter New Value:  \r\n1\f" +
+                          std::string(kDefaultMenu) +
+                          "Enter Selection: \r\n2\r\n\r\n"
+                          "Enter New Value: \r\n1\r\n\f"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
@@ -406,8 +463,8 @@ TEST_P(FailureTable, ReportsAndLeavesTheFile) {
   WriteFile(dir / "QZVALUE.DAT", original);
   auto result = RunInChild([&] {
     CurrentDirectory here(dir.path());
-    MemoryConsole console(c.keys, true);
-    _exit(RunSettingsEditor(&console));
+    MemoryScreen screen(c.keys, true);
+    _exit(RunSettingsEditor(&screen));
   });
   EXPECT_EQ(result.status, c.status);
   ASSERT_GE(result.output.size(), std::string(c.report).size());
@@ -427,8 +484,8 @@ TEST(SettingsFile, ShortFileFailsBeforeTheMenu) {
   WriteFile(dir / "QZVALUE.DAT", short_file);
   auto result = RunInChild([&] {
     CurrentDirectory here(dir.path());
-    MemoryConsole console(Keys("0\r"), true);
-    _exit(RunSettingsEditor(&console));
+    MemoryScreen screen(Keys("0\r"), true);
+    _exit(RunSettingsEditor(&screen));
   });
   EXPECT_EQ(result.status, 100);
   EXPECT_EQ(result.output, "Runtime error 100 at 0001:0010.\r\n");
@@ -441,8 +498,8 @@ TEST(SettingsFile, SaveThatCannotCreateTheFileReports) {
   ASSERT_EQ(mkdir((dir / "QZVALUE.DAT").c_str(), 0755), 0);
   auto result = RunInChild([&] {
     CurrentDirectory here(dir.path());
-    MemoryConsole console(Keys("0\r"), true);
-    _exit(RunSettingsEditor(&console));
+    MemoryScreen screen(Keys("0\r"), true);
+    _exit(RunSettingsEditor(&screen));
   });
   EXPECT_EQ(result.status, 5);
   EXPECT_NE(

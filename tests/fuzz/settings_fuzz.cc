@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/console.h"
+#include "editor/screen.h"
 #include "editor/settings_editor.h"
 #include "exact.h"
 #include "shared/value_settings.h"
@@ -33,7 +33,7 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-struct ScriptConsole final : Console {
+struct ScriptConsole final : Screen {
   std::string keys;
   std::size_t next = 0;
   int ReadKey() override {

@@ -1,8 +1,8 @@
-// A console in memory for driving the editor in tests: a queue of keys in,
+// A screen in memory for driving the editor in tests: a queue of keys in,
 // the screen as text out.
 
-#ifndef WEALTH_TESTS_EDITOR_MEMORY_CONSOLE_H_
-#define WEALTH_TESTS_EDITOR_MEMORY_CONSOLE_H_
+#ifndef WEALTH_TESTS_EDITOR_MEMORY_SCREEN_H_
+#define WEALTH_TESTS_EDITOR_MEMORY_SCREEN_H_
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/console.h"
+#include "editor/screen.h"
 
 namespace wealth::testing_support {
 
@@ -28,32 +28,38 @@ inline std::vector<int> operator+(std::vector<int> a,
 }
 
 inline const std::vector<int> kFunctionKey = {kIgnoredKey};
+// The key the terminal gives when it is back after a stop.
+inline const std::vector<int> kRedraw = {kRedrawKey};
 
-// The screen records a clear as "\f" and the bell as "\a". When the keys run
+// The screen shows a clear as "\f" and the bell as "\a". When the keys run
 // out the keyboard is gone. With `to_stdout`, everything shown is written to
 // standard output as well, for tests whose editor ends the process.
-struct MemoryConsole final : Console {
-  explicit MemoryConsole(std::vector<int> k, bool to_stdout = false)
+struct MemoryScreen final : Screen {
+  explicit MemoryScreen(std::vector<int> k, bool to_stdout = false)
       : keys(std::move(k)), echo(to_stdout) {}
 
   int ReadKey() override {
-    return next < keys.size() ? keys[next++] : kNoMoreKeys;
+    if (next == keys.size()) return kNoMoreKeys;
+    if (keys[next] == kRedrawKey) redraws_at.push_back(shown.size());
+    return keys[next++];
   }
   void Write(std::string_view bytes) override { Show(bytes); }
   void Clear() override { Show("\f"); }
   void Bell() override { Show("\a"); }
 
   void Show(std::string_view bytes) {
-    screen.append(bytes);
+    shown.append(bytes);
     if (echo) (void)write(STDOUT_FILENO, bytes.data(), bytes.size());
   }
 
   std::vector<int> keys;
   std::size_t next = 0;
   bool echo;
-  std::string screen;
+  std::string shown;
+  // How much had been shown when each redraw key was read.
+  std::vector<std::size_t> redraws_at;
 };
 
 }  // namespace wealth::testing_support
 
-#endif  // WEALTH_TESTS_EDITOR_MEMORY_CONSOLE_H_
+#endif  // WEALTH_TESTS_EDITOR_MEMORY_SCREEN_H_
