@@ -74,6 +74,7 @@ std::string WithoutEmulatorReport(const std::string& screen);
 struct ChildResult {
   int status = -1;
   std::string output;
+  std::string error;  // standard error, where the runner keeps it apart
 };
 #ifndef _WIN32  // Windows has no fork
 ChildResult RunInChild(void (*body)(void*), void* context);

@@ -103,7 +103,7 @@ TEST(WindowsPrograms, LowerCaseFilesFoundAndListsRespelled) {
 }
 
 // Without a console there is nobody to edit with: the editor says so on
-// standard error, with its CR LF as written, and touches no file.
+// standard error, in a line ending in CR LF, and touches no file.
 TEST(WindowsPrograms, EditorWithoutConsoleTouchesNothing) {
   TempDir dir;
   WriteFile(dir / "QZVALUE.DAT", "short");
@@ -112,10 +112,34 @@ TEST(WindowsPrograms, EditorWithoutConsoleTouchesNothing) {
                                  /*without_console=*/true);
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output,
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error,
             "wealthedit: no terminal; the settings editor needs an "
             "interactive console\r\n");
   EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), "short");
+}
+
+// Each input that cannot be opened is named on standard error with the
+// system's own message, in lines ending in CR LF; standard output is as it
+// always was.
+TEST(WindowsPrograms, MissingInputsAreNamedWithTheSystemsMessage) {
+  TempDir dir;
+  ChildResult run = RunProgramIn(dir.path(), WealthrankPath());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\aError: Data Files Not Found!\r\n"),
+            std::string::npos);
+  std::size_t at = 0;
+  for (const char* name : {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
+                           "GALABANK.DAT", "QZVALUE.DAT"}) {
+    SCOPED_TRACE(name);
+    std::string start = std::string("wealthrank: cannot open ") + name + ": ";
+    ASSERT_EQ(run.error.compare(at, start.size(), start), 0) << run.error;
+    std::size_t end = run.error.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_GT(end, at + start.size()) << "no message";
+    at = end + 2;
+  }
+  EXPECT_EQ(at, run.error.size()) << run.error;
 }
 
 // --help, -h and --version answer a console window (cmd, PowerShell) and
@@ -129,9 +153,10 @@ TEST(WindowsPrograms, HelpAndVersionEndTheirLinesInCrLf) {
       ChildResult run = RunProgramIn(dir.path(), program,
                                      /*without_console=*/true, option);
       EXPECT_EQ(run.status, 0);
-      std::string first = option == std::string("--version")
-                              ? name + " " WEALTH_VERSION "\r\n"
-                              : "Usage: " + name + " [--help | --version]\r\n";
+      std::string first =
+          option == std::string("--version")
+              ? name + " " WEALTH_VERSION "\r\n"
+              : "Usage: " + name + " [-h | --help | --version]\r\n";
       EXPECT_EQ(run.output.rfind(first, 0), 0u) << run.output;
       std::size_t line_feeds = 0, crlfs = 0;
       for (std::size_t i = 0; i < run.output.size(); ++i) {

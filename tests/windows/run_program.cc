@@ -14,6 +14,31 @@ HANDLE OpenNul() {
                      OPEN_EXISTING, 0, nullptr);
 }
 
+// A fresh file in the temporary directory for standard error, inherited by
+// the program and removed when it closes.
+HANDLE OpenErrorFile() {
+  char directory[MAX_PATH], name[MAX_PATH];
+  if (GetTempPathA(MAX_PATH, directory) == 0 ||
+      GetTempFileNameA(directory, "err", 0, name) == 0) {
+    throw std::runtime_error("GetTempFileName");
+  }
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return CreateFileA(name, GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+std::string ReadFromStart(HANDLE file) {
+  std::string text;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  char buffer[4096];
+  DWORD n;
+  while (::ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    text.append(buffer, n);
+  }
+  return text;
+}
+
 // The build tree's paths are those of the build host. Under wine a host
 // path is on drive Z:, which wine maps onto the host's root.
 std::string WindowsPath(const std::string& path) {
@@ -33,12 +58,13 @@ ChildResult RunProgramIn(const std::string& dir,
   }
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   HANDLE nul = OpenNul();
+  HANDLE error = OpenErrorFile();
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nul;
   startup.hStdOutput = write_end;
-  startup.hStdError = write_end;
+  startup.hStdError = error;
   std::string command = "\"" + program + "\"";
   if (!arguments.empty()) command += " " + arguments;
   PROCESS_INFORMATION process = {};
@@ -50,6 +76,7 @@ ChildResult RunProgramIn(const std::string& dir,
   CloseHandle(nul);
   if (!started) {
     CloseHandle(read_end);
+    CloseHandle(error);
     throw std::runtime_error("CreateProcess " + program);
   }
   ChildResult result;
@@ -60,6 +87,8 @@ ChildResult RunProgramIn(const std::string& dir,
   }
   CloseHandle(read_end);
   WaitForSingleObject(process.hProcess, INFINITE);
+  result.error = ReadFromStart(error);
+  CloseHandle(error);
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hProcess);

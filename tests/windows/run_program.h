@@ -11,8 +11,9 @@
 namespace wealth::testing_support {
 
 // Runs `program` with `dir` as its current directory, standard input on the
-// NUL device and standard output and error on one pipe; waits for it to
-// end. Returns its exit status and everything it wrote. With
+// NUL device, standard output on a pipe and standard error into a file of
+// its own; waits for it to end. Returns its exit status and what it wrote
+// on each. With
 // `without_console` the program gets no console, not even this one's.
 // `arguments` follow the program's name on its command line as they are.
 ChildResult RunProgramIn(const std::string& dir, const std::string& program,
