@@ -63,69 +63,180 @@ void IndexColonies(const GameFiles& files, Holdings* h) {
   }
 }
 
-// total += weight of `item` x count, or x amount.
-void AddCount(const Weights& w, int item, std::int32_t count,
-              RunningTotal* total, Step step) {
-  AddCountTerm(total, w.of[item], count, step);
-}
+// The two ways to sum a subject's terms (running_total.h). Each takes the
+// terms as weight item and count, or weight item and six-byte amount, and
+// the point where a record the files do not hold would be read.
+struct ExactPath {
+  const Weights& w;
+  ExactTotal total;
 
-void AddAmount(const Weights& w, int item, SixByteReal amount,
-               RunningTotal* total, Step step) {
-  AddAmountTerm(total, w.of[item], amount, step);
-}
+  void Count(int item, std::int32_t count) {
+    AddExactCount(&total, w.of[item], count);
+  }
+  void Amount(int item, SixByteReal amount) {
+    AddExactAmount(&total, w.of[item], amount);
+  }
+  // Every term before it was exact, so no sum before it was too large.
+  void Missing(Step step) const {
+    if (total.exact) Fail(kReadFailure, step);
+  }
+};
 
-void AddDeployment(const Weights& w, const DeploymentRecord& d, bool mines,
-                   RunningTotal* total, Step step) {
+// It skips the terms the exact path has taken, and starts from their sum.
+struct GeneralPath {
+  const Weights& w;
+  Step step;
+  int skip;
+  Extended total;
+
+  void Count(int item, std::int32_t count) {
+    if (skip > 0) {
+      --skip;
+    } else {
+      AddGeneralTerm(&total, w.of[item], ExtendedFromInt(count), step);
+    }
+  }
+  void Amount(int item, SixByteReal amount) {
+    if (skip > 0) {
+      --skip;
+    } else {
+      AddGeneralTerm(&total, w.of[item], Decode(amount), step);
+    }
+  }
+  static void Missing(Step step) { Fail(kReadFailure, step); }
+};
+
+template <typename Path>
+void AddDeployment(const DeploymentRecord& d, bool mines, Path* path) {
   if (mines) {
-    AddCount(w, kMineItem, d.mines, total, step);
+    path->Count(kMineItem, d.mines);
   } else {
-    AddCount(w, kFighterItem, d.fighters, total, step);
-    AddAmount(w, kCreditItem, d.credits, total, step);
+    path->Count(kFighterItem, d.fighters);
+    path->Amount(kCreditItem, d.credits);
   }
 }
 
-void AddColony(const Weights& w, const ColonyRecord& c, RunningTotal* total,
-               Step step) {
+template <typename Path>
+void AddColony(const ColonyRecord& c, Path* path) {
   // The derived counts are formed in 32 bits: three groups of 20000
   // colonists are 60000, beyond 16 bits.
-  std::int32_t colonists =
-      std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2];
-  AddCount(w, kColonistItem, colonists, total, step);
-  AddCount(w, kOreItem, c.ore, total, step);
-  AddCount(w, kOrganicItem, c.organics, total, step);
-  AddCount(w, kEquipmentItem, c.equipment, total, step);
-  AddCount(w, kFighterItem, c.fighters, total, step);
-  AddCount(w, kCitadelLevelItem, std::int32_t{c.level} - 1, total, step);
-  AddCount(w, kShieldItem, 10 * std::int32_t{c.shields}, total, step);
-  AddAmount(w, kCreditItem, c.credits, total, step);
+  path->Count(kColonistItem,
+              std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2]);
+  path->Count(kOreItem, c.ore);
+  path->Count(kOrganicItem, c.organics);
+  path->Count(kEquipmentItem, c.equipment);
+  path->Count(kFighterItem, c.fighters);
+  path->Count(kCitadelLevelItem, std::int32_t{c.level} - 1);
+  path->Count(kShieldItem, 10 * std::int32_t{c.shields});
+  path->Amount(kCreditItem, c.credits);
 }
 
 // What the scans of every deployment and every colony record add for
 // `owner`. A record the files do not hold stops the scan where it would be
 // read, after the terms of the records before it.
-void AddOwnerScans(const Weights& w, const Holdings& h, std::int16_t owner,
-                   RunningTotal* total, Step step) {
+template <typename Path>
+void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* path) {
   int slot = OwnerSlot(owner);
   for (int i = h.deployment_start[slot]; i < h.deployment_start[slot + 1];
        ++i) {
     int share = h.deployment_shares[i];
-    AddDeployment(w, h.files->deployments[share / 2], share % 2 == 0, total,
-                  step);
+    AddDeployment(h.files->deployments[share / 2], share % 2 == 0, path);
   }
-  if (!h.all_deployments) Fail(kReadFailure, Step::kDeploymentRead);
+  if (!h.all_deployments) path->Missing(Step::kDeploymentRead);
   for (int i = h.colony_start[slot]; i < h.colony_start[slot + 1]; ++i) {
-    AddColony(w, h.files->colonies[h.colony_shares[i]], total, step);
+    AddColony(h.files->colonies[h.colony_shares[i]], path);
   }
-  if (!h.all_colonies) Fail(kReadFailure, Step::kColonyRead);
+  if (!h.all_colonies) path->Missing(Step::kColonyRead);
+}
+
+template <typename Path>
+void AddPlayerTerms(const Holdings& holdings, int player,
+                    const PlayerRecord& record, const ShipRecord& ship,
+                    SixByteReal bank, Path* path) {
+  path->Amount(kCreditItem, record.credits);
+  path->Count(kShieldItem, record.shields);
+  path->Count(kFighterItem, record.fighters);
+  path->Count(kCargoHoldItem, record.cargo_holds);
+  path->Count(kOreItem, record.ore);
+  path->Count(kOrganicItem, record.organics);
+  path->Count(kEquipmentItem, record.equipment);
+  path->Count(kColonistItem, record.colonists);
+  path->Count(kAlignmentItem, std::abs(std::int32_t{record.alignment}));
+  path->Count(kExperienceItem, record.experience);
+  for (std::size_t i = 0; i < kShipFields.size(); ++i) {
+    path->Count(kShipFields[i].item, ship.fields[i]);
+  }
+  path->Amount(kCreditItem, bank);
+  AddOwnerScans(holdings, PlayerOwnerCode(player), path);
+}
+
+// The terms that `add_terms` gives a path, on the exact path: true when it
+// held for all of them.
+template <typename AddTerms>
+bool SumExactly(const Weights& weights, AddTerms add_terms, ExactTotal* total) {
+  if (!weights.unit.usable) return false;
+  ExactPath exact{weights, {}};
+  add_terms(&exact);
+  *total = exact.total;
+  return total->exact;
+}
+
+template <typename AddTerms>
+bool ValueExactly(const Weights& weights, AddTerms add_terms,
+                  SixByteReal* total) {
+  ExactTotal exact;
+  if (!SumExactly(weights, add_terms, &exact)) return false;
+  *total = EncodeExact(exact, weights.unit);
+  return true;
+}
+
+// The same terms on the exact path, and from the term where it does not
+// hold, on the general path.
+template <typename AddTerms>
+SixByteReal Value(const Weights& weights, Step step, AddTerms add_terms) {
+  ExactTotal exact;
+  bool held = SumExactly(weights, add_terms, &exact);
+  SixByteReal total = EncodeExact(exact, weights.unit);
+  if (held) return total;
+  GeneralPath general{weights, step, exact.terms, Decode(total)};
+  add_terms(&general);
+  return Encode(general.total, step);
+}
+
+auto PlayerTerms(const Holdings& holdings, int player,
+                 const PlayerRecord& record, const ShipRecord& ship,
+                 SixByteReal bank) {
+  return [&, player, bank](auto* path) {
+    AddPlayerTerms(holdings, player, record, ship, bank, path);
+  };
+}
+
+auto CorpTerms(const Holdings& holdings, int corp) {
+  return [&holdings, corp](auto* path) {
+    AddOwnerScans(holdings, CorpOwnerCode(corp), path);
+  };
 }
 
 }  // namespace
 
 Weights DecodeWeights(const ValueSettings& settings) {
-  Weights w;
+  // Items 14 and 15 are never used.
+  auto used = [](int item) {
+    return item != kHoloScanItem && item != kDensityScanItem;
+  };
+  int lowest = 0;
+  bool any = false;
   for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
-    SixByteReal stored = WeightOf(settings, item);
-    w.of[item] = MakeWeightTerm(stored);
+    SixByteReal weight = WeightOf(settings, item);
+    if (!used(item) || IsZero(weight)) continue;
+    int exponent = LowestExponent(weight);
+    lowest = any && lowest < exponent ? lowest : exponent;
+    any = true;
+  }
+  Weights w;
+  w.unit = MakeExactUnit(lowest);
+  for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
+    w.of[item] = MakeWeightTerm(WeightOf(settings, item), w.unit);
   }
   return w;
 }
@@ -150,33 +261,26 @@ void IndexHoldings(const GameFiles& files, Holdings* holdings) {
 SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
                         int player, const PlayerRecord& record,
                         const ShipRecord& ship, SixByteReal bank) {
-  constexpr Step kStep = Step::kPlayerTotal;
-  RunningTotal total;
-  AddAmount(weights, kCreditItem, record.credits, &total, kStep);
-  AddCount(weights, kShieldItem, record.shields, &total, kStep);
-  AddCount(weights, kFighterItem, record.fighters, &total, kStep);
-  AddCount(weights, kCargoHoldItem, record.cargo_holds, &total, kStep);
-  AddCount(weights, kOreItem, record.ore, &total, kStep);
-  AddCount(weights, kOrganicItem, record.organics, &total, kStep);
-  AddCount(weights, kEquipmentItem, record.equipment, &total, kStep);
-  AddCount(weights, kColonistItem, record.colonists, &total, kStep);
-  AddCount(weights, kAlignmentItem, std::abs(std::int32_t{record.alignment}),
-           &total, kStep);
-  AddCount(weights, kExperienceItem, record.experience, &total, kStep);
-  for (std::size_t i = 0; i < kShipFields.size(); ++i) {
-    AddCount(weights, kShipFields[i].item, ship.fields[i], &total, kStep);
-  }
-  AddAmount(weights, kCreditItem, bank, &total, kStep);
-  AddOwnerScans(weights, holdings, PlayerOwnerCode(player), &total, kStep);
-  return ToSixByte(total);
+  return Value(weights, Step::kPlayerTotal,
+               PlayerTerms(holdings, player, record, ship, bank));
 }
 
 SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
                       int corp) {
-  RunningTotal total;
-  AddOwnerScans(weights, holdings, CorpOwnerCode(corp), &total,
-                Step::kCorpTotal);
-  return ToSixByte(total);
+  return Value(weights, Step::kCorpTotal, CorpTerms(holdings, corp));
+}
+
+bool ValuePlayerExactly(const Weights& weights, const Holdings& holdings,
+                        int player, const PlayerRecord& record,
+                        const ShipRecord& ship, SixByteReal bank,
+                        SixByteReal* total) {
+  return ValueExactly(weights,
+                      PlayerTerms(holdings, player, record, ship, bank), total);
+}
+
+bool ValueCorpExactly(const Weights& weights, const Holdings& holdings,
+                      int corp, SixByteReal* total) {
+  return ValueExactly(weights, CorpTerms(holdings, corp), total);
 }
 
 }  // namespace wealth

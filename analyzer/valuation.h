@@ -18,8 +18,9 @@
 //                 shields, credits
 //
 // Each term is formed in extended precision (weight x count, then the sum)
-// and encoded back (shared/running_total.h); a sum too large for six bytes
-// stops with code 205.
+// and encoded back; a sum too large for six bytes stops with code 205. A
+// subject's terms are summed first on the exact path of running_total.h,
+// and again on its general path when a check of the exact one trips.
 //
 // Scanning 1150 records for every subject would repeat the same work some
 // two hundred times. Instead the deployment and colony records are indexed
@@ -42,9 +43,11 @@
 
 namespace wealth {
 
-// The weights of items 2 ... 27, decoded once for the whole run and
-// indexed by item number.
+// The weights of items 2 ... 27, indexed by item number, and the unit of
+// the exact path: the lowest exponent among the weights that are used.
+// Made once for the whole run.
 struct Weights {
+  ExactUnit unit;
   std::array<WeightTerm, kLastWeightItem + 1> of{};
 };
 
@@ -87,6 +90,15 @@ SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
 // The total of corporation `corp`.
 SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
                       int corp);
+
+// The same on the exact path alone: false, leaving *total alone, when one
+// of its checks trips.
+bool ValuePlayerExactly(const Weights& weights, const Holdings& holdings,
+                        int player, const PlayerRecord& record,
+                        const ShipRecord& ship, SixByteReal bank,
+                        SixByteReal* total);
+bool ValueCorpExactly(const Weights& weights, const Holdings& holdings,
+                      int corp, SixByteReal* total);
 
 }  // namespace wealth
 

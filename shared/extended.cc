@@ -29,7 +29,9 @@ Extended ExtendedFromInt(std::int64_t value) {
   bool negative = value < 0;
   std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
                                      : static_cast<std::uint64_t>(value);
-  return RoundToExtended(negative, magnitude, 0, false);
+  if (magnitude == 0) return {};
+  int length = BitLength(magnitude);
+  return Extended{magnitude << (64 - length), length - 1, negative};
 }
 
 Extended Decode(SixByteReal value) {
@@ -38,11 +40,38 @@ Extended Decode(SixByteReal value) {
   return Extended{parts.significand << 24, parts.low + 39, parts.negative};
 }
 
+namespace {
+
+// The nearest Extended, ties to even, of (-1)^negative * (m + s) *
+// 2^(exponent - 127), where m has its top bit set and s is a fraction
+// below 1 that is non-zero exactly when `sticky` is set: the top 64 bits of
+// m, rounded on the 64 below them.
+Extended RoundTop(bool negative, UInt128 m, std::int32_t exponent,
+                  bool sticky) {
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  std::uint64_t kept = m.high();
+  std::uint64_t rest = m.low();
+  if (rest > kHalf || (rest == kHalf && (sticky || (kept & 1) != 0))) {
+    if (++kept == 0) {  // carried out of 64 bits
+      kept = kHalf;
+      ++exponent;
+    }
+  }
+  return Extended{kept, exponent, negative};
+}
+
+}  // namespace
+
 Extended Multiply(const Extended& a, const Extended& b) {
   if (IsZero(a) || IsZero(b)) return {};
-  return RoundToExtended(a.negative != b.negative,
-                         UInt128::Product(a.significand, b.significand),
-                         a.exponent + b.exponent - 126, false);
+  // Two significands with their top bits set: a product of 127 or 128 bits.
+  UInt128 product = UInt128::Product(a.significand, b.significand);
+  std::int32_t exponent = a.exponent + b.exponent + 1;
+  if (product.high() >> 63 == 0) {
+    product = product << 1;
+    --exponent;
+  }
+  return RoundTop(a.negative != b.negative, product, exponent, false);
 }
 
 Extended Add(const Extended& a, const Extended& b) {
@@ -54,29 +83,34 @@ Extended Add(const Extended& a, const Extended& b) {
   const Extended& x = a_larger ? a : b;
   const Extended& y = a_larger ? b : a;
 
-  // Both significands get 62 bits of room below them; y is shifted right by
-  // the exponent difference, and what falls out of the room is only sticky.
-  constexpr int kRoom = 62;
-  UInt128 big = UInt128(x.significand) << kRoom;
-  UInt128 small = UInt128(y.significand) << kRoom;
-  std::int64_t shift = std::int64_t{x.exponent} - y.exponent;
+  // x's significand in the top 64 of 128 bits, y's below it moved right by
+  // the exponent difference; what falls out of the 128 bits is only sticky.
+  UInt128 big = UInt128::FromWords(x.significand, 0);
+  UInt128 small;
   bool sticky = false;
-  if (shift >= 126) {
-    small = 0;
+  std::int64_t shift = std::int64_t{x.exponent} - y.exponent;
+  if (shift >= 128) {
     sticky = true;
-  } else if (shift > 0) {
+  } else {
     int n = static_cast<int>(shift);
-    sticky = LowBits(small, n) != 0;
-    small = small >> n;
+    small = UInt128::FromWords(y.significand, 0) >> n;
+    sticky = n > 64 && (y.significand << (128 - n)) != 0;
   }
-  std::int32_t exponent2 = x.exponent - 63 - kRoom;
   if (x.negative == y.negative) {
-    return RoundToExtended(x.negative, big + small, exponent2, sticky);
+    UInt128 sum = big + small;
+    if (sum >= big) return RoundTop(x.negative, sum, x.exponent, sticky);
+    // Carried out of 128 bits: one place higher, the lost bit sticky.
+    sticky = sticky || (sum.low() & 1) != 0;
+    sum = (sum >> 1) | UInt128::FromWords(std::uint64_t{1} << 63, 0);
+    return RoundTop(x.negative, sum, x.exponent + 1, sticky);
   }
   // The true difference lies strictly between big - small - 1 and
-  // big - small when bits of y were lost.
+  // big - small when bits of y were lost; then it keeps at least 127 bits,
+  // and moving it one place up leaves the rounding to `sticky` as it was.
   UInt128 difference = big - small - (sticky ? 1 : 0);
-  return RoundToExtended(x.negative, difference, exponent2, sticky);
+  if (difference == UInt128(0)) return {};
+  int up = 128 - BitLength(difference);
+  return RoundTop(x.negative, difference << up, x.exponent - up, sticky);
 }
 
 bool TryEncode(const Extended& x, SixByteReal* out) {
