@@ -44,8 +44,7 @@ void SayEntry(const ScoreEntry& entry) {
   LineBuffer<kNameLength + 1 + std::max(kTotalWidth, kLongestTotalText)> line;
   AddBlock(&line, entry.name.chars, entry.name.length);
   AddText(&line, " ");
-  NumberText total = FormatTotal(entry.value);
-  AddField(&line, total.chars, total.length, kTotalWidth);
+  AddField(&line, entry.text.chars, entry.text.length, kTotalWidth);
   WriteLine(StandardOutputText(), line.view());
 }
 

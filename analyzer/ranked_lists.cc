@@ -50,15 +50,6 @@ constexpr std::size_t kLongestColourEntry =
     kLineEnd.size();
 using EntryLine = LineBuffer<std::max(kLongestPlainEntry, kLongestColourEntry)>;
 
-// The values of a table as text, formatted once for both lists.
-using ValueTexts = std::array<NumberText, kScoreCapacity>;
-
-void FormatValues(const ScoreTable& table, ValueTexts* texts) {
-  for (int position = 1; position <= table.count; ++position) {
-    (*texts)[position - 1] = FormatTotal(EntryAt(table, position).value);
-  }
-}
-
 // The entry number in its field (numbers are at most 150).
 void AddNumber(EntryLine* line, std::uint8_t number) {
   std::array<char, 3> digits;
@@ -71,8 +62,7 @@ void AddNumber(EntryLine* line, std::uint8_t number) {
   AddField(line, digits, length, kNumberWidth);
 }
 
-void WriteColourEntry(TextOut* out, const ScoreEntry& entry,
-                      const NumberText& value) {
+void WriteColourEntry(TextOut* out, const ScoreEntry& entry) {
   EntryLine line;
   AddText(&line, kNumberColour);
   AddNumber(&line, entry.number);
@@ -83,29 +73,27 @@ void WriteColourEntry(TextOut* out, const ScoreEntry& entry,
   AddText(&line, kNameColour);
   AddBlock(&line, entry.name.chars, entry.name.length);
   AddText(&line, kValueColour);
-  AddField(&line, value.chars, value.length, kTotalWidth);
+  AddField(&line, entry.text.chars, entry.text.length, kTotalWidth);
   AddText(&line, kLineEnd);
   Write(out, line.view());
 }
 
-void WritePlainEntry(TextOut* out, const ScoreEntry& entry,
-                     const NumberText& value) {
+void WritePlainEntry(TextOut* out, const ScoreEntry& entry) {
   EntryLine line;
   AddNumber(&line, entry.number);
   AddField(&line, entry.name.chars, entry.name.length, kPlainNameWidth);
-  AddField(&line, value.chars, value.length, kTotalWidth);
+  AddField(&line, entry.text.chars, entry.text.length, kTotalWidth);
   AddText(&line, kLineEnd);
   Write(out, line.view());
 }
 
-void WriteEntries(const ScoreTable& table, const ValueTexts& values,
-                  TextOut* out, bool colour) {
+void WriteEntries(const ScoreTable& table, TextOut* out, bool colour) {
   for (int position = 1; position <= table.count; ++position) {
     const ScoreEntry& entry = EntryAt(table, position);
     if (colour) {
-      WriteColourEntry(out, entry, values[position - 1]);
+      WriteColourEntry(out, entry);
     } else {
-      WritePlainEntry(out, entry, values[position - 1]);
+      WritePlainEntry(out, entry);
     }
   }
 }
@@ -132,37 +120,33 @@ void WriteColourRule(TextOut* out) {
 }  // namespace
 
 void WritePlayerSections(const ScoreTable& table, RankedLists* lists) {
-  ValueTexts values;
-  FormatValues(table, &values);
   TextOut* colour = &lists->colour;
   WriteColourTitle(colour);
   WriteLineEnd(colour);
   WriteLine(colour, kPlayerHeading);
   WriteColourRule(colour);
-  WriteEntries(table, values, colour, true);
+  WriteEntries(table, colour, true);
 
   TextOut* plain = &lists->plain;
   WritePlainTitle(plain);
   WriteLineEnd(plain);
   WriteLine(plain, kPlayerHeading);
   WriteLine(plain, kRule);
-  WriteEntries(table, values, plain, false);
+  WriteEntries(table, plain, false);
 }
 
 void WriteCorpSections(const ScoreTable& table, RankedLists* lists) {
-  ValueTexts values;
-  FormatValues(table, &values);
   TextOut* colour = &lists->colour;
   WriteLineEnd(colour);
   WriteLine(colour, kCorpHeading);
   WriteColourRule(colour);
-  WriteEntries(table, values, colour, true);
+  WriteEntries(table, colour, true);
 
   TextOut* plain = &lists->plain;
   WriteLineEnd(plain);
   WriteLine(plain, kCorpHeading);
   WriteLine(plain, kRule);
-  WriteEntries(table, values, plain, false);
+  WriteEntries(table, plain, false);
 }
 
 }  // namespace wealth
