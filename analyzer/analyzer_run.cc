@@ -38,14 +38,18 @@ void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
 // complete up to that step.
 void ShowProgress() { Flush(StandardOutputText()); }
 
-// The subject's name, one space and its total in its field; the line end
-// is the console stream's.
+// The subject's name, one space and its total in its field, built straight
+// in the console's buffer; the line end is the console stream's.
 void SayEntry(const ScoreEntry& entry) {
-  LineBuffer<kNameLength + 1 + std::max(kTotalWidth, kLongestTotalText)> line;
+  constexpr std::size_t kLongest =
+      kNameLength + 1 + std::max(kTotalWidth, kLongestTotalText);
+  TextOut* out = StandardOutputText();
+  Line<kLongest> line{Room(out, kLineRoom<kLongest>)};
   AddBlock(&line, entry.name.chars, entry.name.length);
   AddText(&line, " ");
   AddField(&line, entry.text.chars, entry.text.length, kTotalWidth);
-  WriteLine(StandardOutputText(), line.view());
+  Advance(out, line.length);
+  WriteLineEnd(out);
 }
 
 void SayBanner() {

@@ -48,7 +48,16 @@ constexpr std::size_t kLongestColourEntry =
     std::max(kColourNameWidth, 1 + kNameColour.size() + kNameLength) +
     kValueColour.size() + std::max(kTotalWidth, kLongestTotalText) +
     kLineEnd.size();
-using EntryLine = LineBuffer<std::max(kLongestPlainEntry, kLongestColourEntry)>;
+using EntryLine = Line<std::max(kLongestPlainEntry, kLongestColourEntry)>;
+
+// An entry line, built straight in the list's buffer.
+template <typename Build>
+void WriteEntryLine(TextOut* out, Build build) {
+  EntryLine line{Room(out, kLineRoom<kLongestColourEntry>)};
+  build(&line);
+  AddText(&line, kLineEnd);
+  Advance(out, line.length);
+}
 
 // The entry number in its field (numbers are at most 150).
 void AddNumber(EntryLine* line, std::uint8_t number) {
@@ -62,39 +71,35 @@ void AddNumber(EntryLine* line, std::uint8_t number) {
   AddField(line, digits, length, kNumberWidth);
 }
 
-void WriteColourEntry(TextOut* out, const ScoreEntry& entry) {
-  EntryLine line;
-  AddText(&line, kNumberColour);
-  AddNumber(&line, entry.number);
+void AddColourEntry(EntryLine* line, const ScoreEntry& entry) {
+  AddText(line, kNumberColour);
+  AddNumber(line, entry.number);
   // The name field: the space, the green sequence and the name.
-  AddFieldPadding(&line, 1 + kNameColour.size() + entry.name.length,
+  AddFieldPadding(line, 1 + kNameColour.size() + entry.name.length,
                   kColourNameWidth);
-  AddText(&line, " ");
-  AddText(&line, kNameColour);
-  AddBlock(&line, entry.name.chars, entry.name.length);
-  AddText(&line, kValueColour);
-  AddField(&line, entry.text.chars, entry.text.length, kTotalWidth);
-  AddText(&line, kLineEnd);
-  Write(out, line.view());
+  AddText(line, " ");
+  AddText(line, kNameColour);
+  AddBlock(line, entry.name.chars, entry.name.length);
+  AddText(line, kValueColour);
+  AddField(line, entry.text.chars, entry.text.length, kTotalWidth);
 }
 
-void WritePlainEntry(TextOut* out, const ScoreEntry& entry) {
-  EntryLine line;
-  AddNumber(&line, entry.number);
-  AddField(&line, entry.name.chars, entry.name.length, kPlainNameWidth);
-  AddField(&line, entry.text.chars, entry.text.length, kTotalWidth);
-  AddText(&line, kLineEnd);
-  Write(out, line.view());
+void AddPlainEntry(EntryLine* line, const ScoreEntry& entry) {
+  AddNumber(line, entry.number);
+  AddField(line, entry.name.chars, entry.name.length, kPlainNameWidth);
+  AddField(line, entry.text.chars, entry.text.length, kTotalWidth);
 }
 
 void WriteEntries(const ScoreTable& table, TextOut* out, bool colour) {
   for (int position = 1; position <= table.count; ++position) {
     const ScoreEntry& entry = EntryAt(table, position);
-    if (colour) {
-      WriteColourEntry(out, entry);
-    } else {
-      WritePlainEntry(out, entry);
-    }
+    WriteEntryLine(out, [&](EntryLine* line) {
+      if (colour) {
+        AddColourEntry(line, entry);
+      } else {
+        AddPlainEntry(line, entry);
+      }
+    });
   }
 }
 
