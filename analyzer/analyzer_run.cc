@@ -21,11 +21,12 @@ namespace {
 // Everything the run holds from its start to its end, in one place: the
 // open files, the records read, the index of holdings, the table and the
 // lists. It lives in static storage (RunAnalyzer's `run`): nothing is
-// allocated, and the record tables cost nothing until they are filled.
+// allocated, and the record tables cost nothing until they are filled. The
+// game files are read through the colour list's buffer, which stays empty
+// until the player pass has ended.
 struct AnalyzerRun {
   GameFiles files{};
   platform::FileHandle settings_file{};
-  ReadBuffer read_buffer{};
   Holdings holdings{};
   ScoreTable table{};
   RankedLists lists{};
@@ -153,7 +154,9 @@ int RunAnalyzer() {
              &run.lists.colour);
   CreateList(settings.scoreDirectory.view(), kPlainListName,
              Step::kPlainListCreate, Step::kPlainListWrite, &run.lists.plain);
-  LoadGameRecords(&run.files, &run.read_buffer);
+  std::array<char, kTextBufferSize>& unused = run.lists.colour.buffer;
+  LoadGameRecords(&run.files, reinterpret_cast<std::uint8_t*>(unused.data()),
+                  unused.size());
   IndexHoldings(run.files, &run.holdings);
   Weights weights = DecodeWeights(settings);
 

@@ -1,5 +1,7 @@
 #include "analyzer/game_files.h"
 
+#include <cstring>
+
 #include "shared/failure.h"
 
 namespace wealth {
@@ -7,9 +9,7 @@ namespace {
 
 SixByteReal RealAt(const std::uint8_t* record, std::size_t offset) {
   SixByteReal value;
-  for (std::size_t i = 0; i < value.bytes.size(); ++i) {
-    value.bytes[i] = record[offset + i];
-  }
+  std::memcpy(value.bytes.data(), record + offset, value.bytes.size());
   return value;
 }
 
@@ -26,23 +26,28 @@ Name NameAt(const std::uint8_t* record) {
 
 using TakeRecords = void (*)(GameFiles*, int, const std::uint8_t*, std::size_t);
 
+struct ReadBuffer {
+  std::uint8_t* bytes;
+  std::size_t size;
+};
+
 // Reads records first ... last (or to the end of the file) and hands them to
 // `take`. A read error ends the file there, so the first record the run asks
 // for beyond it is the one that fails.
 void LoadRecords(platform::FileHandle file, std::size_t record_size, int first,
-                 int last, ReadBuffer* buffer, GameFiles* files,
+                 int last, ReadBuffer buffer, GameFiles* files,
                  TakeRecords take) {
-  std::size_t per_read = buffer->size() / record_size;
+  std::size_t per_read = buffer.size / record_size;
   for (int n = first; n <= last;) {
     int remaining = last - n + 1;
     auto want = static_cast<std::size_t>(remaining);
     if (want > per_read) want = per_read;
     long long got =
         platform::ReadAt(file, static_cast<std::uint64_t>(n) * record_size,
-                         buffer->data(), want * record_size);
+                         buffer.bytes, want * record_size);
     std::size_t records =
         got > 0 ? static_cast<std::size_t>(got) / record_size : 0;
-    if (records > 0) take(files, n, buffer->data(), records * record_size);
+    if (records > 0) take(files, n, buffer.bytes, records * record_size);
     if (records < want) return;
     n += static_cast<int>(records);
   }
@@ -139,8 +144,10 @@ void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
     if (n >= kFirstPlayer && n <= kLastPlayer) {
       files->players[n] = DecodePlayer(record);
     }
-    if (n >= 1 && n <= kDeploymentCount) {
-      files->deployments[n] = DecodeDeployment(record);
+    if (n >= 1 && n <= kDeploymentCount &&
+        (OwnerSlot(Int16At(record, 106)) >= 0 ||
+         OwnerSlot(Int16At(record, 110)) >= 0)) {
+      files->deployments[files->deployment_count++] = DecodeDeployment(record);
     }
     if (n > kColonyBase && n <= kLastDataRecord) {
       files->colonies[n - kColonyBase] = DecodeColony(record);
@@ -176,8 +183,10 @@ void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
   files->bank_records = first + count;
 }
 
-void LoadGameRecords(GameFiles* files, ReadBuffer* buffer) {
+void LoadGameRecords(GameFiles* files, std::uint8_t* bytes, std::size_t size) {
+  ReadBuffer buffer{bytes, size};
   files->data_records = 0;
+  files->deployment_count = 0;
   LoadRecords(files->data, kDataRecordSize, 0, kDeploymentCount, buffer, files,
               TakeDataRecords);
   if (files->data_records > kDeploymentCount) {

@@ -5,8 +5,6 @@
 namespace wealth {
 namespace {
 
-constexpr int kPlayerSlots = kLastPlayer - kFirstPlayer + 1;
-
 // The index is a counting sort: the shares of slot s are first counted in
 // starts[s + 1], and the running sums then make starts[s] the first place
 // of slot s.
@@ -16,25 +14,25 @@ void PrefixSums(std::array<std::uint16_t, N>* starts) {
 }
 
 void IndexDeployments(const GameFiles& files, Holdings* h) {
-  int held = files.data_records - 1 < kDeploymentCount ? files.data_records - 1
-                                                       : kDeploymentCount;
   h->all_deployments = HoldsAllDeployments(files);
-  h->deployment_start.fill(0);
-  for (int j = 1; j <= held; ++j) {
-    const DeploymentRecord& d = files.deployments[j];
-    int mines = OwnerSlot(d.mine_owner);
-    int fighters = OwnerSlot(d.fighter_owner);
-    if (mines >= 0) ++h->deployment_start[mines + 1];
-    if (fighters >= 0) ++h->deployment_start[fighters + 1];
-  }
-  PrefixSums(&h->deployment_start);
-  std::array<std::uint16_t, kOwnerSlots + 1> next = h->deployment_start;
-  for (int j = 1; j <= held; ++j) {
-    int mines = OwnerSlot(files.deployments[j].mine_owner);
-    int fighters = OwnerSlot(files.deployments[j].fighter_owner);
+  h->first_share.fill(Holdings::kNoShare);
+  std::array<std::uint16_t, kOwnerSlots> last{};  // of each chain begun
+  auto link = [h, &last](int slot, int share) {
+    if (slot < 0) return;
+    auto at = static_cast<std::uint16_t>(share);
+    if (h->first_share[slot] == Holdings::kNoShare) {
+      h->first_share[slot] = at;
+    } else {
+      h->next_share[last[slot]] = at;
+    }
+    last[slot] = at;
+    h->next_share[at] = Holdings::kNoShare;
+  };
+  for (int i = 0; i < files.deployment_count; ++i) {
+    const DeploymentRecord& d = files.deployments[i];
     // The mines of a record come before its fighters.
-    if (mines >= 0) h->deployment_shares[next[mines]++] = 2 * j;
-    if (fighters >= 0) h->deployment_shares[next[fighters]++] = 2 * j + 1;
+    link(OwnerSlot(d.mine_owner), 2 * i);
+    link(OwnerSlot(d.fighter_owner), 2 * i + 1);
   }
 }
 
@@ -137,9 +135,8 @@ void AddColony(const ColonyRecord& c, Path* path) {
 template <typename Path>
 void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* path) {
   int slot = OwnerSlot(owner);
-  for (int i = h.deployment_start[slot]; i < h.deployment_start[slot + 1];
-       ++i) {
-    int share = h.deployment_shares[i];
+  for (int share = h.first_share[slot]; share != Holdings::kNoShare;
+       share = h.next_share[share]) {
     AddDeployment(h.files->deployments[share / 2], share % 2 == 0, path);
   }
   if (!h.all_deployments) path->Missing(Step::kDeploymentRead);
@@ -239,17 +236,6 @@ Weights DecodeWeights(const ValueSettings& settings) {
     w.of[item] = MakeWeightTerm(WeightOf(settings, item), w.unit);
   }
   return w;
-}
-
-int OwnerSlot(std::int16_t owner) {
-  if (owner >= kFirstPlayer && owner <= kLastPlayer) {
-    return owner - kFirstPlayer;
-  }
-  int corp = -owner - 10;
-  if (corp >= kFirstCorp && corp <= kLastCorp) {
-    return kPlayerSlots + corp - kFirstCorp;
-  }
-  return -1;
 }
 
 void IndexHoldings(const GameFiles& files, Holdings* holdings) {

@@ -53,13 +53,6 @@ struct Weights {
 
 Weights DecodeWeights(const ValueSettings& settings);
 
-// Owner codes that can be valued: players 2 ... 150 and corporations 1 ... 50.
-inline constexpr int kOwnerSlots =
-    (kLastPlayer - kFirstPlayer + 1) + (kLastCorp - kFirstCorp + 1);
-
-// The slot of an owner code, or -1 for a code that names nobody valued.
-int OwnerSlot(std::int16_t owner);
-
 // The deployment and colony records, decoded, with each owner's share listed
 // in record order.
 struct Holdings {
@@ -67,12 +60,12 @@ struct Holdings {
   bool all_deployments = false;      // records 1 ... 1000 all held
   bool all_colonies = false;         // records 1551 ... 1700 all held
 
-  // The deployment share of slot s is deployment_shares[deployment_start[s]
-  // ... deployment_start[s + 1] - 1]; each share is 2 j for the mines of
-  // record j, 2 j + 1 for its fighters and credits.
-  std::array<std::uint16_t, kOwnerSlots + 1> deployment_start{};
-  std::array<std::uint16_t, std::size_t{2} * kDeploymentCount>
-      deployment_shares{};
+  // The deployment shares of slot s (OwnerSlot), in record order: a chain
+  // from first_share[s] through next_share to kNoShare. Share 2 i is the
+  // mines of files->deployments[i], share 2 i + 1 its fighters and credits.
+  static constexpr std::uint16_t kNoShare = 0xFFFF;
+  std::array<std::uint16_t, kOwnerSlots> first_share{};
+  std::array<std::uint16_t, std::size_t{2} * kDeploymentCount> next_share{};
   // Likewise the colonies k (present ones only) of each slot.
   std::array<std::uint16_t, kOwnerSlots + 1> colony_start{};
   std::array<std::uint8_t, kColonyCount> colony_shares{};
