@@ -1,5 +1,6 @@
 #include "analyzer/game_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "shared/failure.h"
@@ -17,10 +18,9 @@ SixByteReal RealAt(const std::uint8_t* record, std::size_t offset) {
 // length byte may claim more characters than the record holds after it; the
 // cut to 41 keeps the name inside the record either way.
 Name NameAt(const std::uint8_t* record) {
-  std::size_t length = record[0] < kNameLength ? record[0] : kNameLength;
   Name name;
-  Assign(&name,
-         std::string_view(reinterpret_cast<const char*>(record + 1), length));
+  name.length = record[0] < kNameLength ? record[0] : kNameLength;
+  std::memcpy(name.chars.data(), record + 1, kNameLength);
   return name;
 }
 
@@ -137,23 +137,26 @@ bool OpenGameFiles(GameFiles* files) {
 
 void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
                      std::size_t size) {
-  int count = static_cast<int>(size / kDataRecordSize);
-  for (int i = 0; i < count; ++i) {
-    int n = first + i;
-    const std::uint8_t* record = bytes + i * kDataRecordSize;
-    if (n >= kFirstPlayer && n <= kLastPlayer) {
-      files->players[n] = DecodePlayer(record);
-    }
-    if (n >= 1 && n <= kDeploymentCount &&
-        (OwnerSlot(Int16At(record, 106)) >= 0 ||
-         OwnerSlot(Int16At(record, 110)) >= 0)) {
-      files->deployments[files->deployment_count++] = DecodeDeployment(record);
-    }
-    if (n > kColonyBase && n <= kLastDataRecord) {
-      files->colonies[n - kColonyBase] = DecodeColony(record);
+  int end = first + static_cast<int>(size / kDataRecordSize);
+  auto record = [first, bytes](int n) {
+    return bytes + static_cast<std::size_t>(n - first) * kDataRecordSize;
+  };
+  for (int n = std::max(first, kFirstPlayer);
+       n < std::min(end, kLastPlayer + 1); ++n) {
+    files->players[n] = DecodePlayer(record(n));
+  }
+  for (int n = std::max(first, 1); n < std::min(end, kDeploymentCount + 1);
+       ++n) {
+    const std::uint8_t* r = record(n);
+    if (OwnerSlot(Int16At(r, 106)) >= 0 || OwnerSlot(Int16At(r, 110)) >= 0) {
+      files->deployments[files->deployment_count++] = DecodeDeployment(r);
     }
   }
-  files->data_records = first + count;
+  for (int n = std::max(first, kColonyBase + 1);
+       n < std::min(end, kLastDataRecord + 1); ++n) {
+    files->colonies[n - kColonyBase] = DecodeColony(record(n));
+  }
+  files->data_records = end;
 }
 
 void TakeShipRecords(GameFiles* files, int first, const std::uint8_t* bytes,

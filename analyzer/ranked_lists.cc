@@ -50,25 +50,13 @@ constexpr std::size_t kLongestColourEntry =
     kLineEnd.size();
 using EntryLine = Line<std::max(kLongestPlainEntry, kLongestColourEntry)>;
 
-// An entry line, built straight in the list's buffer.
-template <typename Build>
-void WriteEntryLine(TextOut* out, Build build) {
-  EntryLine line{Room(out, kLineRoom<kLongestColourEntry>)};
-  build(&line);
-  AddText(&line, kLineEnd);
-  Advance(out, line.length);
-}
-
-// The entry number in its field (numbers are at most 150).
+// The entry number in its field of three (numbers are at most 150).
 void AddNumber(EntryLine* line, std::uint8_t number) {
-  std::array<char, 3> digits;
-  std::size_t length = 0;
-  if (number >= 100) digits[length++] = static_cast<char>('0' + number / 100);
-  if (number >= 10) {
-    digits[length++] = static_cast<char>('0' + number / 10 % 10);
-  }
-  digits[length++] = static_cast<char>('0' + number % 10);
-  AddField(line, digits, length, kNumberWidth);
+  std::array<char, kNumberWidth> field = {' ', ' ',
+                                          static_cast<char>('0' + number % 10)};
+  if (number >= 10) field[1] = static_cast<char>('0' + number / 10 % 10);
+  if (number >= 100) field[0] = static_cast<char>('0' + number / 100);
+  AddBlock(line, field, field.size());
 }
 
 void AddColourEntry(EntryLine* line, const ScoreEntry& entry) {
@@ -90,16 +78,17 @@ void AddPlainEntry(EntryLine* line, const ScoreEntry& entry) {
   AddField(line, entry.text.chars, entry.text.length, kTotalWidth);
 }
 
+// The entry lines, each built straight in the list's buffer.
 void WriteEntries(const ScoreTable& table, TextOut* out, bool colour) {
   for (int position = 1; position <= table.count; ++position) {
-    const ScoreEntry& entry = EntryAt(table, position);
-    WriteEntryLine(out, [&](EntryLine* line) {
-      if (colour) {
-        AddColourEntry(line, entry);
-      } else {
-        AddPlainEntry(line, entry);
-      }
-    });
+    EntryLine line{Room(out, kLineRoom<EntryLine::kCapacity>)};
+    if (colour) {
+      AddColourEntry(&line, EntryAt(table, position));
+    } else {
+      AddPlainEntry(&line, EntryAt(table, position));
+    }
+    AddText(&line, kLineEnd);
+    Advance(out, line.length);
   }
 }
 
@@ -122,36 +111,33 @@ void WriteColourRule(TextOut* out) {
   WriteLine(out, kRule);
 }
 
-}  // namespace
-
-void WritePlayerSections(const ScoreTable& table, RankedLists* lists) {
+// A section of each list: the title (above the player sections only), an
+// empty line, the heading, the rule and the entries.
+void WriteSections(const ScoreTable& table, std::string_view heading,
+                   bool title, RankedLists* lists) {
   TextOut* colour = &lists->colour;
-  WriteColourTitle(colour);
+  if (title) WriteColourTitle(colour);
   WriteLineEnd(colour);
-  WriteLine(colour, kPlayerHeading);
+  WriteLine(colour, heading);
   WriteColourRule(colour);
   WriteEntries(table, colour, true);
 
   TextOut* plain = &lists->plain;
-  WritePlainTitle(plain);
+  if (title) WritePlainTitle(plain);
   WriteLineEnd(plain);
-  WriteLine(plain, kPlayerHeading);
+  WriteLine(plain, heading);
   WriteLine(plain, kRule);
   WriteEntries(table, plain, false);
 }
 
-void WriteCorpSections(const ScoreTable& table, RankedLists* lists) {
-  TextOut* colour = &lists->colour;
-  WriteLineEnd(colour);
-  WriteLine(colour, kCorpHeading);
-  WriteColourRule(colour);
-  WriteEntries(table, colour, true);
+}  // namespace
 
-  TextOut* plain = &lists->plain;
-  WriteLineEnd(plain);
-  WriteLine(plain, kCorpHeading);
-  WriteLine(plain, kRule);
-  WriteEntries(table, plain, false);
+void WritePlayerSections(const ScoreTable& table, RankedLists* lists) {
+  WriteSections(table, kPlayerHeading, true, lists);
+}
+
+void WriteCorpSections(const ScoreTable& table, RankedLists* lists) {
+  WriteSections(table, kCorpHeading, false, lists);
 }
 
 }  // namespace wealth

@@ -1,63 +1,42 @@
 #include "analyzer/valuation.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace wealth {
 namespace {
 
-// The index is a counting sort: the shares of slot s are first counted in
-// starts[s + 1], and the running sums then make starts[s] the first place
-// of slot s.
 template <std::size_t N>
-void PrefixSums(std::array<std::uint16_t, N>* starts) {
-  for (std::size_t s = 1; s < N; ++s) (*starts)[s] += (*starts)[s - 1];
+void Link(Chains<N>* c, int slot, int share) {
+  if (slot < 0) return;
+  auto at = static_cast<std::uint16_t>(share);
+  if (c->first[slot] == Chains<N>::kEnd) {
+    c->first[slot] = at;
+  } else {
+    c->next[c->last[slot]] = at;
+  }
+  c->last[slot] = at;
+  c->next[at] = Chains<N>::kEnd;
 }
 
 void IndexDeployments(const GameFiles& files, Holdings* h) {
   h->all_deployments = HoldsAllDeployments(files);
-  h->first_share.fill(Holdings::kNoShare);
-  std::array<std::uint16_t, kOwnerSlots> last{};  // of each chain begun
-  auto link = [h, &last](int slot, int share) {
-    if (slot < 0) return;
-    auto at = static_cast<std::uint16_t>(share);
-    if (h->first_share[slot] == Holdings::kNoShare) {
-      h->first_share[slot] = at;
-    } else {
-      h->next_share[last[slot]] = at;
-    }
-    last[slot] = at;
-    h->next_share[at] = Holdings::kNoShare;
-  };
+  h->deployments.first.fill(h->deployments.kEnd);
   for (int i = 0; i < files.deployment_count; ++i) {
     const DeploymentRecord& d = files.deployments[i];
     // The mines of a record come before its fighters.
-    link(OwnerSlot(d.mine_owner), 2 * i);
-    link(OwnerSlot(d.fighter_owner), 2 * i + 1);
+    Link(&h->deployments, OwnerSlot(d.mine_owner), 2 * i);
+    Link(&h->deployments, OwnerSlot(d.fighter_owner), 2 * i + 1);
   }
-}
-
-// The slot a colony counts for: its owner's, when it is present; -1 when it
-// counts for nobody.
-int ColonySlot(const ColonyRecord& colony) {
-  return colony.presence > 0 ? OwnerSlot(colony.owner) : -1;
 }
 
 void IndexColonies(const GameFiles& files, Holdings* h) {
-  int held = files.data_records - 1 - kColonyBase;
-  if (held < 0) held = 0;
-  if (held > kColonyCount) held = kColonyCount;
+  int held = std::clamp(files.data_records - 1 - kColonyBase, 0, kColonyCount);
   h->all_colonies = HoldsAllColonies(files);
-  h->colony_start.fill(0);
+  h->colonies.first.fill(h->colonies.kEnd);
   for (int k = 1; k <= held; ++k) {
-    int slot = ColonySlot(files.colonies[k]);
-    if (slot >= 0) ++h->colony_start[slot + 1];
-  }
-  PrefixSums(&h->colony_start);
-  std::array<std::uint16_t, kOwnerSlots + 1> next = h->colony_start;
-  for (int k = 1; k <= held; ++k) {
-    int slot = ColonySlot(files.colonies[k]);
-    if (slot >= 0)
-      h->colony_shares[next[slot]++] = static_cast<std::uint8_t>(k);
+    const ColonyRecord& c = files.colonies[k];
+    if (c.presence > 0) Link(&h->colonies, OwnerSlot(c.owner), k);
   }
 }
 
@@ -65,14 +44,14 @@ void IndexColonies(const GameFiles& files, Holdings* h) {
 // terms as weight item and count, or weight item and six-byte amount, and
 // the point where a record the files do not hold would be read.
 struct ExactPath {
-  const Weights& w;
+  const Weights* w;
   ExactTotal total;
 
   void Count(int item, std::int32_t count) {
-    AddExactCount(&total, w.of[item], count);
+    AddExactCount(&total, w->of[item], count);
   }
   void Amount(int item, SixByteReal amount) {
-    AddExactAmount(&total, w.of[item], amount);
+    AddExactAmount(&total, w->of[item], amount);
   }
   // Every term before it was exact, so no sum before it was too large.
   void Missing(Step step) const {
@@ -82,24 +61,18 @@ struct ExactPath {
 
 // It skips the terms the exact path has taken, and starts from their sum.
 struct GeneralPath {
-  const Weights& w;
+  const Weights* w;
   Step step;
   int skip;
   Extended total;
 
   void Count(int item, std::int32_t count) {
-    if (skip > 0) {
-      --skip;
-    } else {
-      AddGeneralTerm(&total, w.of[item], ExtendedFromInt(count), step);
+    if (skip-- <= 0) {
+      AddGeneralTerm(&total, w->of[item], ExtendedFromInt(count), step);
     }
   }
   void Amount(int item, SixByteReal amount) {
-    if (skip > 0) {
-      --skip;
-    } else {
-      AddGeneralTerm(&total, w.of[item], Decode(amount), step);
-    }
+    if (skip-- <= 0) AddGeneralTerm(&total, w->of[item], Decode(amount), step);
   }
   static void Missing(Step step) { Fail(kReadFailure, step); }
 };
@@ -133,17 +106,22 @@ void AddColony(const ColonyRecord& c, Path* path) {
 // `owner`. A record the files do not hold stops the scan where it would be
 // read, after the terms of the records before it.
 template <typename Path>
-void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* path) {
+void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* to) {
+  // Kept in a copy of its own, which no record's bytes can alias, so that
+  // it can stay in registers.
+  Path path = *to;
   int slot = OwnerSlot(owner);
-  for (int share = h.first_share[slot]; share != Holdings::kNoShare;
-       share = h.next_share[share]) {
-    AddDeployment(h.files->deployments[share / 2], share % 2 == 0, path);
+  const auto& d = h.deployments;
+  for (int share = d.first[slot]; share != d.kEnd; share = d.next[share]) {
+    AddDeployment(h.files->deployments[share / 2], share % 2 == 0, &path);
   }
-  if (!h.all_deployments) path->Missing(Step::kDeploymentRead);
-  for (int i = h.colony_start[slot]; i < h.colony_start[slot + 1]; ++i) {
-    AddColony(h.files->colonies[h.colony_shares[i]], path);
+  if (!h.all_deployments) path.Missing(Step::kDeploymentRead);
+  const auto& c = h.colonies;
+  for (int k = c.first[slot]; k != c.kEnd; k = c.next[k]) {
+    AddColony(h.files->colonies[k], &path);
   }
-  if (!h.all_colonies) path->Missing(Step::kColonyRead);
+  if (!h.all_colonies) path.Missing(Step::kColonyRead);
+  *to = path;
 }
 
 template <typename Path>
@@ -167,51 +145,19 @@ void AddPlayerTerms(const Holdings& holdings, int player,
   AddOwnerScans(holdings, PlayerOwnerCode(player), path);
 }
 
-// The terms that `add_terms` gives a path, on the exact path: true when it
-// held for all of them.
+// The terms that `add_terms` gives a path, on the exact path, and from the
+// term where it does not hold, on the general path.
 template <typename AddTerms>
-bool SumExactly(const Weights& weights, AddTerms add_terms, ExactTotal* total) {
-  if (!weights.unit.usable) return false;
-  ExactPath exact{weights, {}};
-  add_terms(&exact);
-  *total = exact.total;
-  return total->exact;
-}
-
-template <typename AddTerms>
-bool ValueExactly(const Weights& weights, AddTerms add_terms,
-                  SixByteReal* total) {
-  ExactTotal exact;
-  if (!SumExactly(weights, add_terms, &exact)) return false;
-  *total = EncodeExact(exact, weights.unit);
-  return true;
-}
-
-// The same terms on the exact path, and from the term where it does not
-// hold, on the general path.
-template <typename AddTerms>
-SixByteReal Value(const Weights& weights, Step step, AddTerms add_terms) {
-  ExactTotal exact;
-  bool held = SumExactly(weights, add_terms, &exact);
-  SixByteReal total = EncodeExact(exact, weights.unit);
-  if (held) return total;
-  GeneralPath general{weights, step, exact.terms, Decode(total)};
+SixByteReal Value(const Weights& weights, Step step, bool* exact,
+                  AddTerms add_terms) {
+  ExactPath path{&weights, {0, 0, weights.unit.usable}};
+  if (path.total.exact) add_terms(&path);
+  SixByteReal total = EncodeExact(path.total, weights.unit);
+  if (exact != nullptr) *exact = path.total.exact;
+  if (path.total.exact) return total;
+  GeneralPath general{&weights, step, path.total.terms, Decode(total)};
   add_terms(&general);
   return Encode(general.total, step);
-}
-
-auto PlayerTerms(const Holdings& holdings, int player,
-                 const PlayerRecord& record, const ShipRecord& ship,
-                 SixByteReal bank) {
-  return [&, player, bank](auto* path) {
-    AddPlayerTerms(holdings, player, record, ship, bank, path);
-  };
-}
-
-auto CorpTerms(const Holdings& holdings, int corp) {
-  return [&holdings, corp](auto* path) {
-    AddOwnerScans(holdings, CorpOwnerCode(corp), path);
-  };
 }
 
 }  // namespace
@@ -246,27 +192,17 @@ void IndexHoldings(const GameFiles& files, Holdings* holdings) {
 
 SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
                         int player, const PlayerRecord& record,
-                        const ShipRecord& ship, SixByteReal bank) {
-  return Value(weights, Step::kPlayerTotal,
-               PlayerTerms(holdings, player, record, ship, bank));
+                        const ShipRecord& ship, SixByteReal bank, bool* exact) {
+  return Value(weights, Step::kPlayerTotal, exact, [&](auto* path) {
+    AddPlayerTerms(holdings, player, record, ship, bank, path);
+  });
 }
 
 SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
-                      int corp) {
-  return Value(weights, Step::kCorpTotal, CorpTerms(holdings, corp));
-}
-
-bool ValuePlayerExactly(const Weights& weights, const Holdings& holdings,
-                        int player, const PlayerRecord& record,
-                        const ShipRecord& ship, SixByteReal bank,
-                        SixByteReal* total) {
-  return ValueExactly(weights,
-                      PlayerTerms(holdings, player, record, ship, bank), total);
-}
-
-bool ValueCorpExactly(const Weights& weights, const Holdings& holdings,
-                      int corp, SixByteReal* total) {
-  return ValueExactly(weights, CorpTerms(holdings, corp), total);
+                      int corp, bool* exact) {
+  return Value(weights, Step::kCorpTotal, exact, [&](auto* path) {
+    AddOwnerScans(holdings, CorpOwnerCode(corp), path);
+  });
 }
 
 }  // namespace wealth

@@ -53,45 +53,39 @@ struct Weights {
 
 Weights DecodeWeights(const ValueSettings& settings);
 
-// The deployment and colony records, decoded, with each owner's share listed
-// in record order.
+// Each owner's shares of the records, in record order: a chain from
+// first[slot] (OwnerSlot) through next[] to kEnd.
+template <std::size_t Shares>
+struct Chains {
+  static constexpr std::uint16_t kEnd = 0xFFFF;
+  std::array<std::uint16_t, kOwnerSlots> first{};
+  std::array<std::uint16_t, kOwnerSlots> last{};  // while they are made
+  std::array<std::uint16_t, Shares> next{};
+};
+
+// The deployment and colony records with each owner's shares of them.
 struct Holdings {
   const GameFiles* files = nullptr;  // the records indexed
   bool all_deployments = false;      // records 1 ... 1000 all held
   bool all_colonies = false;         // records 1551 ... 1700 all held
-
-  // The deployment shares of slot s (OwnerSlot), in record order: a chain
-  // from first_share[s] through next_share to kNoShare. Share 2 i is the
-  // mines of files->deployments[i], share 2 i + 1 its fighters and credits.
-  static constexpr std::uint16_t kNoShare = 0xFFFF;
-  std::array<std::uint16_t, kOwnerSlots> first_share{};
-  std::array<std::uint16_t, std::size_t{2} * kDeploymentCount> next_share{};
-  // Likewise the colonies k (present ones only) of each slot.
-  std::array<std::uint16_t, kOwnerSlots + 1> colony_start{};
-  std::array<std::uint8_t, kColonyCount> colony_shares{};
+  // Share 2 i is the mines of files->deployments[i], 2 i + 1 its fighters
+  // and credits; share k is colony k, when it is present.
+  Chains<std::size_t{2} * kDeploymentCount> deployments;
+  Chains<kColonyCount + 1> colonies;
 };
 
 // Builds the index from the records the game files hold; `files` must
 // outlive it.
 void IndexHoldings(const GameFiles& files, Holdings* holdings);
 
-// The total of player `player`.
+// The total of player `player`, and of corporation `corp`. *exact, when
+// given, tells whether the exact path held for every term.
 SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
                         int player, const PlayerRecord& record,
-                        const ShipRecord& ship, SixByteReal bank);
-
-// The total of corporation `corp`.
-SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
-                      int corp);
-
-// The same on the exact path alone: false, leaving *total alone, when one
-// of its checks trips.
-bool ValuePlayerExactly(const Weights& weights, const Holdings& holdings,
-                        int player, const PlayerRecord& record,
                         const ShipRecord& ship, SixByteReal bank,
-                        SixByteReal* total);
-bool ValueCorpExactly(const Weights& weights, const Holdings& holdings,
-                      int corp, SixByteReal* total);
+                        bool* exact = nullptr);
+SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
+                      int corp, bool* exact = nullptr);
 
 }  // namespace wealth
 

@@ -1,28 +1,36 @@
 #include "shared/extended.h"
 
 namespace wealth {
+namespace {
+
+// The nearest Extended, ties to even, of (-1)^negative * (m + s) *
+// 2^(exponent - 127), where m has its top bit set and s is a fraction below
+// 1, non-zero exactly when `sticky` is set: the top 64 bits of m, rounded on
+// the 64 below them.
+Extended RoundTop(bool negative, UInt128 m, std::int32_t exponent,
+                  bool sticky) {
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  std::uint64_t kept = m.high();
+  std::uint64_t rest = m.low();
+  if (rest > kHalf || (rest == kHalf && (sticky || (kept & 1) != 0))) {
+    if (++kept == 0) {  // carried out of 64 bits
+      kept = kHalf;
+      ++exponent;
+    }
+  }
+  return Extended{kept, exponent, negative};
+}
+
+}  // namespace
 
 Extended RoundToExtended(bool negative, UInt128 magnitude,
                          std::int32_t exponent2, bool sticky) {
   int length = BitLength(magnitude);
   if (length == 0) return {};
-  std::int32_t exponent = exponent2 + length - 1;
-  if (length <= 64) {
-    return Extended{magnitude.low() << (64 - length), exponent, negative};
-  }
-  int drop = length - 64;
-  std::uint64_t kept = (magnitude >> drop).low();
-  UInt128 rest = LowBits(magnitude, drop);
-  UInt128 half = UInt128(1) << (drop - 1);
-  bool up = rest > half || (rest == half && (sticky || (kept & 1) != 0));
-  if (up) {
-    ++kept;
-    if (kept == 0) {  // carried out of 64 bits
-      kept = std::uint64_t{1} << 63;
-      ++exponent;
-    }
-  }
-  return Extended{kept, exponent, negative};
+  // The top bit moved to bit 127: the bits moved in below are zeros, and
+  // with `sticky` at most 62 of them, so the rounding is as it was.
+  return RoundTop(negative, magnitude << (128 - length), exponent2 + length - 1,
+                  sticky);
 }
 
 Extended ExtendedFromInt(std::int64_t value) {
@@ -40,38 +48,11 @@ Extended Decode(SixByteReal value) {
   return Extended{parts.significand << 24, parts.low + 39, parts.negative};
 }
 
-namespace {
-
-// The nearest Extended, ties to even, of (-1)^negative * (m + s) *
-// 2^(exponent - 127), where m has its top bit set and s is a fraction
-// below 1 that is non-zero exactly when `sticky` is set: the top 64 bits of
-// m, rounded on the 64 below them.
-Extended RoundTop(bool negative, UInt128 m, std::int32_t exponent,
-                  bool sticky) {
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  std::uint64_t kept = m.high();
-  std::uint64_t rest = m.low();
-  if (rest > kHalf || (rest == kHalf && (sticky || (kept & 1) != 0))) {
-    if (++kept == 0) {  // carried out of 64 bits
-      kept = kHalf;
-      ++exponent;
-    }
-  }
-  return Extended{kept, exponent, negative};
-}
-
-}  // namespace
-
 Extended Multiply(const Extended& a, const Extended& b) {
   if (IsZero(a) || IsZero(b)) return {};
-  // Two significands with their top bits set: a product of 127 or 128 bits.
-  UInt128 product = UInt128::Product(a.significand, b.significand);
-  std::int32_t exponent = a.exponent + b.exponent + 1;
-  if (product.high() >> 63 == 0) {
-    product = product << 1;
-    --exponent;
-  }
-  return RoundTop(a.negative != b.negative, product, exponent, false);
+  return RoundToExtended(a.negative != b.negative,
+                         UInt128::Product(a.significand, b.significand),
+                         a.exponent + b.exponent - 126, false);
 }
 
 Extended Add(const Extended& a, const Extended& b) {
@@ -87,11 +68,9 @@ Extended Add(const Extended& a, const Extended& b) {
   // the exponent difference; what falls out of the 128 bits is only sticky.
   UInt128 big = UInt128::FromWords(x.significand, 0);
   UInt128 small;
-  bool sticky = false;
+  bool sticky = true;
   std::int64_t shift = std::int64_t{x.exponent} - y.exponent;
-  if (shift >= 128) {
-    sticky = true;
-  } else {
+  if (shift < 128) {
     int n = static_cast<int>(shift);
     small = UInt128::FromWords(y.significand, 0) >> n;
     sticky = n > 64 && (y.significand << (128 - n)) != 0;
@@ -106,11 +85,9 @@ Extended Add(const Extended& a, const Extended& b) {
   }
   // The true difference lies strictly between big - small - 1 and
   // big - small when bits of y were lost; then it keeps at least 127 bits,
-  // and moving it one place up leaves the rounding to `sticky` as it was.
-  UInt128 difference = big - small - (sticky ? 1 : 0);
-  if (difference == UInt128(0)) return {};
-  int up = 128 - BitLength(difference);
-  return RoundTop(x.negative, difference << up, x.exponent - up, sticky);
+  // and the rounding is as RoundToExtended's.
+  return RoundToExtended(x.negative, big - small - (sticky ? 1 : 0),
+                         x.exponent - 127, sticky);
 }
 
 bool TryEncode(const Extended& x, SixByteReal* out) {

@@ -149,23 +149,16 @@ NumberText FormatFixed(SixByteReal value, int decimals) {
 TotalText FormatTotal(SixByteReal total) {
   TotalText t;
   int low = total.bytes[0] - 129 - 39;  // of the last significand bit
-  if (IsZero(total) || low > 24 || low < -39) {
+  std::uint64_t significand = SignificandOf(total);
+  // Below 2^64, and below 10^18 once whole; else the general way.
+  if (IsZero(total) || low > 24 || low < -39 ||
+      (low >= 0 && (significand << low) >= kPowersOfTen[18])) {
     Assign(&t, FormatFixed(total, 0).view());
     return t;
   }
-  std::uint64_t significand = SignificandOf(total);
-  std::uint64_t whole;
-  std::uint64_t fraction = 0;
-  if (low >= 0) {
-    whole = significand << low;  // below 2^64
-    if (whole >= kPowersOfTen[18]) {
-      Assign(&t, FormatFixed(total, 0).view());
-      return t;
-    }
-  } else {
-    whole = significand >> -low;
-    fraction = significand & ((std::uint64_t{1} << -low) - 1);
-  }
+  std::uint64_t whole = low >= 0 ? significand << low : significand >> -low;
+  std::uint64_t fraction =
+      low >= 0 ? 0 : significand & ((std::uint64_t{1} << -low) - 1);
   if (fraction != 0 && FractionRoundsUp(fraction, -low, DecimalDigits(whole))) {
     ++whole;
   }

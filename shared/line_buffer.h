@@ -33,7 +33,8 @@ inline constexpr std::size_t kLineBlock = 64;
 // Capacity + kLineBlock bytes; the first `length` count.
 template <std::size_t Capacity>
 struct Line {
-  char* chars;
+  static constexpr std::size_t kCapacity = Capacity;
+  char* chars = nullptr;
   std::size_t length = 0;
   std::string_view view() const { return {chars, length}; }
 };
@@ -42,17 +43,13 @@ struct Line {
 template <std::size_t Capacity>
 inline constexpr std::size_t kLineRoom = Capacity + kLineBlock;
 
+// A line in a buffer of its own.
 template <std::size_t Capacity>
-struct LineStorage {
-  std::array<char, kLineRoom<Capacity>> storage;
-};
-
-// A line in a buffer of its own (the storage, a base, is there first).
-template <std::size_t Capacity>
-struct LineBuffer : LineStorage<Capacity>, Line<Capacity> {
-  LineBuffer() : Line<Capacity>{this->storage.data()} {}
+struct LineBuffer : Line<Capacity> {
+  LineBuffer() { this->chars = storage.data(); }
   LineBuffer(const LineBuffer&) = delete;
   LineBuffer& operator=(const LineBuffer&) = delete;
+  std::array<char, kLineRoom<Capacity>> storage;
 };
 
 // Stops the program unless `n` more characters fit.

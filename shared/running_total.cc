@@ -35,12 +35,11 @@ WeightTerm MakeWeightTerm(SixByteReal weight, const ExactUnit& unit) {
 }
 
 SixByteReal EncodeExact(const ExactTotal& total, const ExactUnit& unit) {
-  auto n = static_cast<std::int64_t>(total.units);
-  bool negative = n < 0;
-  std::uint64_t magnitude = negative ? 0 - total.units : total.units;
+  bool negative = static_cast<std::int64_t>(total.units) < 0;
   SixByteParts parts;
   // Below 2^40 units and inside the range: exact, and never too large.
-  RoundToSixByte(magnitude, unit.exponent, negative, &parts);
+  RoundToSixByte(negative ? 0 - total.units : total.units, unit.exponent,
+                 negative, &parts);
   return Pack(parts);
 }
 
@@ -50,26 +49,14 @@ void AddGeneralTerm(Extended* total, const WeightTerm& weight,
   // Adding zero leaves a six-byte total as it is.
   if (IsZero(product)) return;
   Extended sum = Add(*total, product);
-  if (IsZero(sum)) {
-    *total = sum;
-    return;
+  SixByteParts parts;
+  if (!RoundToSixByte(sum.significand, sum.exponent - 63, sum.negative,
+                      &parts)) {
+    Fail(kNumberTooLarge, step);
   }
-  // The six-byte rounding of a significand of 64 bits, its top bit set
-  // (RoundToSixByte): zero when the leading bit lies below 2^-128, else the
-  // top 40 bits, rounded up when the next bit is set.
-  constexpr int kDropped = 64 - kSixByteBits;
-  if (sum.exponent + 129 <= 0) {
-    *total = Extended{};
-    return;
-  }
-  std::uint64_t kept =
-      (sum.significand >> kDropped) + ((sum.significand >> (kDropped - 1)) & 1);
-  if (kept >> kSixByteBits != 0) {  // carried to the next power of two
-    kept >>= 1;
-    ++sum.exponent;
-  }
-  if (sum.exponent + 129 > 255) Fail(kNumberTooLarge, step);
-  *total = Extended{kept << kDropped, sum.exponent, sum.negative};
+  *total = parts.significand == 0 ? Extended{}
+                                  : Extended{parts.significand << 24,
+                                             parts.low + 39, parts.negative};
 }
 
 }  // namespace wealth

@@ -67,36 +67,39 @@ struct ExactTotal {
   bool exact = true;
 };
 
-// total += weight x count, for counts below 2^19 in magnitude (the
-// game's derived counts are at most 10 x 32768).
-inline void AddExactCount(ExactTotal* total, const WeightTerm& weight,
-                          std::int32_t count) {
-  // The product cannot wrap; the sum, as an unsigned number, only when it
-  // lies far beyond the limit. |sum| < limit is one unsigned comparison.
-  std::uint64_t sum = total->units + static_cast<std::uint64_t>(
-                                         weight.units * std::int64_t{count});
-  total->exact &= sum + (kExactSumLimit - 1) < 2 * kExactSumLimit - 1;
+// The sum after a term of `product` units, which `fits` the checks of the
+// products. |sum| < limit is one unsigned comparison; a sum that wrapped as
+// an unsigned number lies far beyond it.
+inline void AddExactUnits(ExactTotal* total, std::uint64_t product,
+                          bool fits) {
+  std::uint64_t sum = total->units + product;
+  total->exact &= fits && sum + (kExactSumLimit - 1) < 2 * kExactSumLimit - 1;
   total->units = total->exact ? sum : total->units;
   total->terms += total->exact ? 1 : 0;
 }
 
-// total += weight x amount.
+// total += weight x count, for counts below 2^19 in magnitude (the
+// game's derived counts are at most 10 x 32768): the product cannot wrap.
+inline void AddExactCount(ExactTotal* total, const WeightTerm& weight,
+                          std::int32_t count) {
+  AddExactUnits(total,
+                static_cast<std::uint64_t>(weight.units * std::int64_t{count}),
+                true);
+}
+
+// total += weight x amount, for a whole amount below 2^63 whose product
+// stays below 2^63 units.
 inline void AddExactAmount(ExactTotal* total, const WeightTerm& weight,
                            SixByteReal amount) {
-  // A whole amount below 2^63 whose product stays below 2^63 units.
   SixByteParts a = Unpack(amount);
   int shift = a.low < 0 ? -a.low : 0;
   std::uint64_t whole = a.significand >> (shift & 63);
   bool fits = a.low >= 0 ? a.low <= 63 - kSixByteBits
                          : shift < 64 && (whole << shift) == a.significand;
   whole <<= a.low > 0 && fits ? a.low : 0;
-  total->exact &= fits && whole <= weight.largest_amount;
-  auto product = static_cast<std::uint64_t>(weight.units) * whole;
-  std::uint64_t sum =
-      a.negative ? total->units - product : total->units + product;
-  total->exact &= sum + (kExactSumLimit - 1) < 2 * kExactSumLimit - 1;
-  total->units = total->exact ? sum : total->units;
-  total->terms += total->exact ? 1 : 0;
+  std::uint64_t product = static_cast<std::uint64_t>(weight.units) * whole;
+  AddExactUnits(total, a.negative ? 0 - product : product,
+                fits && whole <= weight.largest_amount);
 }
 
 // The exact total, encoded: the sum of all the terms when total.exact,

@@ -244,39 +244,32 @@ TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
     Weights weights = DecodeWeights(game.settings);
     SettingsBytes settings = EncodeSettings(game.settings);
     reference::GameBytes bytes = BytesOf(game, settings);
-    int exact = 0;
+    int exact_totals = 0;
     for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
-      SixByteReal expected = Reference(reference::PlayerTotal(bytes, p));
-      SixByteReal total;
-      if (ValuePlayerExactly(weights, *holdings, p, ReadPlayer(f, p),
-                             ReadShip(f, p), ReadBank(f, p), &total)) {
-        EXPECT_EQ(total, expected) << "player " << p << ", exact path";
-        ++exact;
-      }
+      bool exact = false;
       EXPECT_EQ(ValuePlayer(weights, *holdings, p, ReadPlayer(f, p),
-                            ReadShip(f, p), ReadBank(f, p)),
-                expected)
-          << "player " << p;
+                            ReadShip(f, p), ReadBank(f, p), &exact),
+                Reference(reference::PlayerTotal(bytes, p)))
+          << "player " << p << (exact ? ", exact path" : "");
+      exact_totals += exact ? 1 : 0;
     }
     for (int c = kFirstCorp; c <= kLastCorp; ++c) {
-      SixByteReal expected = Reference(reference::CorpTotal(bytes, c));
-      SixByteReal total;
-      if (ValueCorpExactly(weights, *holdings, c, &total)) {
-        EXPECT_EQ(total, expected) << "corporation " << c << ", exact path";
-        ++exact;
-      }
-      EXPECT_EQ(ValueCorp(weights, *holdings, c), expected)
-          << "corporation " << c;
+      bool exact = false;
+      EXPECT_EQ(ValueCorp(weights, *holdings, c, &exact),
+                Reference(reference::CorpTotal(bytes, c)))
+          << "corporation " << c << (exact ? ", exact path" : "");
+      exact_totals += exact ? 1 : 0;
     }
-    if (short_values) {
-      EXPECT_GT(exact, 50) << "round " << round;
-    }
+    // Both paths are taken, each often.
+    EXPECT_GT(short_values ? exact_totals : 199 - exact_totals, 50)
+        << "round " << round;
   }
 }
 
 // The exact path at the edges of its checks, on a player with credits, a
 // bank balance and alignment, and weights chosen per case (all others
-// zero): whether it holds, and the total either way against the reference.
+// zero): whether it holds, and the total either way against the reference
+// (the exact path's own total where it holds).
 TEST(Valuation, TheExactPathHoldsUpToItsLimits) {
   const double two40 = std::ldexp(1.0, 40);
   struct Case {
@@ -338,17 +331,11 @@ TEST(Valuation, TheExactPathHoldsUpToItsLimits) {
     SettingsBytes settings = EncodeSettings(game.settings);
     SixByteReal expected =
         Reference(reference::PlayerTotal(BytesOf(game, settings), kPlayer));
-    SixByteReal exact;
-    EXPECT_EQ(
-        ValuePlayerExactly(weights, *holdings, kPlayer, ReadPlayer(f, kPlayer),
-                           ReadShip(f, kPlayer), ReadBank(f, kPlayer), &exact),
-        c.exact);
-    if (c.exact) {
-      EXPECT_EQ(exact, expected);
-    }
+    bool exact = !c.exact;
     EXPECT_EQ(ValuePlayer(weights, *holdings, kPlayer, ReadPlayer(f, kPlayer),
-                          ReadShip(f, kPlayer), ReadBank(f, kPlayer)),
+                          ReadShip(f, kPlayer), ReadBank(f, kPlayer), &exact),
               expected);
+    EXPECT_EQ(exact, c.exact);
   }
 }
 

@@ -1,7 +1,7 @@
 // Record decoding and valuation against the literal valuation in the
-// general extended arithmetic, and that against the tests' exact reference;
-// the valuation's exact path alone against the literal valuation wherever
-// it holds.
+// general extended arithmetic, and that against the tests' exact reference.
+// Where the valuation's exact path holds for every term of a subject, the
+// total is the exact path's own.
 //
 // The input: a shape byte, the 26 weights (156 bytes), then chunks that each
 // place records into an otherwise zero game. Bit 0 of the shape byte makes
@@ -250,15 +250,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     literal.Player(p);
     agree(literal, reference::PlayerTotal(exact, p));
     if (literal.too_large) continue;
-    PlayerRecord player = ReadPlayer(*files, p);
-    ShipRecord ship = ReadShip(*files, p);
-    SixByteReal bank = ReadBank(*files, p);
-    SixByteReal exact;
-    if (ValuePlayerExactly(weights, *holdings, p, player, ship, bank, &exact)) {
-      Check(exact == literal.total);
-    }
-    Check(ValuePlayer(weights, *holdings, p, player, ship, bank) ==
-          literal.total);
+    SixByteReal total =
+        ValuePlayer(weights, *holdings, p, ReadPlayer(*files, p),
+                    ReadShip(*files, p), ReadBank(*files, p));
+    Check(total == literal.total);
   }
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
     if (!subjects.test(200 + c)) continue;
@@ -266,10 +261,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     literal.Corporation(c);
     agree(literal, reference::CorpTotal(exact, c));
     if (literal.too_large) continue;
-    SixByteReal exact;
-    if (ValueCorpExactly(weights, *holdings, c, &exact)) {
-      Check(exact == literal.total);
-    }
     Check(ValueCorp(weights, *holdings, c) == literal.total);
   }
   return 0;
