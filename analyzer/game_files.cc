@@ -148,7 +148,9 @@ void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
   for (int n = std::max(first, 1); n < std::min(end, kDeploymentCount + 1);
        ++n) {
     const std::uint8_t* r = record(n);
-    if (OwnerSlot(Int16At(r, 106)) >= 0 || OwnerSlot(Int16At(r, 110)) >= 0) {
+    std::int16_t mine_owner = Int16At(r, 106), fighter_owner = Int16At(r, 110);
+    if ((mine_owner | fighter_owner) != 0 &&  // most sectors are empty
+        (OwnerSlot(mine_owner) >= 0 || OwnerSlot(fighter_owner) >= 0)) {
       files->deployments[files->deployment_count++] = DecodeDeployment(r);
     }
   }

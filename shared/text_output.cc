@@ -60,7 +60,8 @@ char* Room(TextOut* out, std::size_t size) {
 void Advance(TextOut* out, std::size_t n) { out->used += n; }
 
 void WriteLineEnd(TextOut* out) {
-  Write(out, kLineEnd);
+  std::memcpy(Room(out, kLineEnd.size()), kLineEnd.data(), kLineEnd.size());
+  Advance(out, kLineEnd.size());
   if (out->line_mode) WriteBuffer(out);
 }
 
