@@ -29,8 +29,7 @@ constexpr std::string_view kCorpHeading =
 constexpr std::string_view kRule =
     "===============================================================";
 
-// The lists are never in line mode, so a whole line, its end included,
-// can go in one write.
+// The lists are never in line mode: an entry line is built with its end.
 constexpr std::string_view kLineEnd = "\r\n";
 
 constexpr std::size_t kPlainNameWidth = 40;

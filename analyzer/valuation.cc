@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace wealth {
 namespace {
@@ -163,18 +164,15 @@ SixByteReal Value(const Weights& weights, Step step, bool* exact,
 }  // namespace
 
 Weights DecodeWeights(const ValueSettings& settings) {
-  // Items 14 and 15 are never used.
-  auto used = [](int item) {
-    return item != kHoloScanItem && item != kDensityScanItem;
-  };
-  int lowest = 0;
-  bool any = false;
+  // Items 14 and 15 are never used. Without any weight the unit is not
+  // usable, and every term is zero.
+  int lowest = std::numeric_limits<int>::max();
   for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
     SixByteReal weight = WeightOf(settings, item);
-    if (!used(item) || IsZero(weight)) continue;
-    int exponent = LowestExponent(weight);
-    lowest = any && lowest < exponent ? lowest : exponent;
-    any = true;
+    if (item == kHoloScanItem || item == kDensityScanItem || IsZero(weight)) {
+      continue;
+    }
+    lowest = std::min(lowest, LowestExponent(weight));
   }
   Weights w;
   w.unit = MakeExactUnit(lowest);

@@ -26,33 +26,8 @@ struct Extended {
 
 inline bool IsZero(const Extended& x) { return x.significand == 0; }
 
-Extended ExtendedFromInt(std::int64_t value);  // exact
-Extended Decode(SixByteReal value);            // exact
-
-Extended Multiply(const Extended& a, const Extended& b);
-Extended Add(const Extended& a, const Extended& b);
-
-// The nearest Extended, ties to even, of (-1)^negative * (magnitude + s) *
-// 2^exponent2, where s is a fraction below 1 that is non-zero exactly when
-// `sticky` is set. Zero for a zero magnitude.
-// REQUIRES: when `sticky` is set, `magnitude` has at least 66 bits, so that
-// the guard bit of the 64-bit result lies inside it.
-Extended RoundToExtended(bool negative, UInt128 magnitude,
-                         std::int32_t exponent2, bool sticky);
-
-// Rounds to the six-byte format (RoundToSixByte). Returns false, leaving
-// *out alone, when the value is too large.
-bool TryEncode(const Extended& x, SixByteReal* out);
-
-// As TryEncode, but a value too large stops the program with code 205 at
-// `step`.
-SixByteReal Encode(const Extended& x, Step step);
-
-// ---------------------------------------------------------------------------
-// Implementation details: inline, as every term of a running total on the
-// general path takes a product and a sum.
-
-namespace internal {
+// The arithmetic is inline: every term of a running total on the general
+// path takes a product and a sum.
 
 // The nearest Extended, ties to even, of (-1)^negative * (m + s) *
 // 2^(exponent - 127), where m has its top bit set and s is a fraction below
@@ -72,18 +47,22 @@ inline Extended RoundTop(bool negative, UInt128 m, std::int32_t exponent,
   return Extended{kept, exponent, negative};
 }
 
-}  // namespace internal
-
+// The nearest Extended, ties to even, of (-1)^negative * (magnitude + s) *
+// 2^exponent2, where s is a fraction below 1 that is non-zero exactly when
+// `sticky` is set. Zero for a zero magnitude.
+// REQUIRES: when `sticky` is set, `magnitude` has at least 66 bits, so that
+// the guard bit of the 64-bit result lies inside it.
 inline Extended RoundToExtended(bool negative, UInt128 magnitude,
                                 std::int32_t exponent2, bool sticky) {
   int length = BitLength(magnitude);
   if (length == 0) return {};
   // The top bit moved to bit 127: the bits moved in below are zeros, and
   // with `sticky` at most 62 of them, so the rounding is as it was.
-  return internal::RoundTop(negative, magnitude << (128 - length),
-                            exponent2 + length - 1, sticky);
+  return RoundTop(negative, magnitude << (128 - length), exponent2 + length - 1,
+                  sticky);
 }
 
+// Exact.
 inline Extended ExtendedFromInt(std::int64_t value) {
   bool negative = value < 0;
   std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
@@ -93,6 +72,7 @@ inline Extended ExtendedFromInt(std::int64_t value) {
   return Extended{magnitude << (64 - length), length - 1, negative};
 }
 
+// Exact.
 inline Extended Decode(SixByteReal value) {
   SixByteParts parts = Unpack(value);
   if (parts.significand == 0) return {};
@@ -128,12 +108,11 @@ inline Extended Add(const Extended& a, const Extended& b) {
   }
   if (x.negative == y.negative) {
     UInt128 sum = big + small;
-    if (sum >= big)
-      return internal::RoundTop(x.negative, sum, x.exponent, sticky);
+    if (sum >= big) return RoundTop(x.negative, sum, x.exponent, sticky);
     // Carried out of 128 bits: one place higher, the lost bit sticky.
     sticky = sticky || (sum.low() & 1) != 0;
     sum = (sum >> 1) | UInt128::FromWords(std::uint64_t{1} << 63, 0);
-    return internal::RoundTop(x.negative, sum, x.exponent + 1, sticky);
+    return RoundTop(x.negative, sum, x.exponent + 1, sticky);
   }
   // The true difference lies strictly between big - small - 1 and
   // big - small when bits of y were lost; then it keeps at least 127 bits,
@@ -141,6 +120,14 @@ inline Extended Add(const Extended& a, const Extended& b) {
   return RoundToExtended(x.negative, big - small - (sticky ? 1 : 0),
                          x.exponent - 127, sticky);
 }
+
+// Rounds to the six-byte format (RoundToSixByte). Returns false, leaving
+// *out alone, when the value is too large.
+bool TryEncode(const Extended& x, SixByteReal* out);
+
+// As TryEncode, but a value too large stops the program with code 205 at
+// `step`.
+SixByteReal Encode(const Extended& x, Step step);
 
 }  // namespace wealth
 

@@ -45,11 +45,9 @@ NumberText FormatFixed(SixByteReal value, int decimals);
 // The field a total is shown in, on the console and in the lists.
 inline constexpr std::size_t kTotalWidth = 20;
 
-// The longest text of a total: a sign and 37 digits (the exponent form has
-// 26 characters).
+// The text of a total, kept with its entry; the longest is a sign and 37
+// digits (the exponent form has 26 characters).
 inline constexpr std::size_t kLongestTotalText = 1 + 37;
-
-// The text of a total, kept with its entry.
 using TotalText = ShortString<kLongestTotalText>;
 
 // A total as the console and the lists show it: FormatFixed(total, 0). The

@@ -30,7 +30,9 @@ namespace wealth {
 inline constexpr std::size_t kLineBlock = 64;
 
 // A line of at most Capacity characters built at `chars`, which has room for
-// Capacity + kLineBlock bytes; the first `length` count.
+// kLineRoom<Capacity> bytes, the slack included; the first `length` count.
+template <std::size_t Capacity>
+inline constexpr std::size_t kLineRoom = Capacity + kLineBlock;
 template <std::size_t Capacity>
 struct Line {
   static constexpr std::size_t kCapacity = Capacity;
@@ -38,10 +40,6 @@ struct Line {
   std::size_t length = 0;
   std::string_view view() const { return {chars, length}; }
 };
-
-// The room a line of Capacity characters is built in.
-template <std::size_t Capacity>
-inline constexpr std::size_t kLineRoom = Capacity + kLineBlock;
 
 // A line in a buffer of its own.
 template <std::size_t Capacity>

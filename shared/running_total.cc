@@ -10,7 +10,7 @@ int LowestExponent(SixByteReal weight) {
 ExactUnit MakeExactUnit(int exponent) {
   // A partial sum of n units, 0 < |n| < 2^40, has its leading bit between
   // 2^exponent and 2^(exponent + 39), which must lie from 2^-128 to 2^126.
-  return ExactUnit{exponent, exponent >= -128 && exponent + 39 <= 126};
+  return ExactUnit{exponent, exponent >= -128 && exponent <= 126 - 39};
 }
 
 WeightTerm MakeWeightTerm(SixByteReal weight, const ExactUnit& unit) {
@@ -21,9 +21,8 @@ WeightTerm MakeWeightTerm(SixByteReal weight, const ExactUnit& unit) {
   SixByteParts parts = Unpack(weight);
   int zeros = TrailingZeros(parts.significand);
   std::uint64_t odd = parts.significand >> zeros;
-  // The weights the unit was taken from are whole numbers of units; one
-  // that is not (a weight never used) trips the checks as one of too many
-  // units does.
+  // A weight the unit was not taken from (one never used) may be no whole
+  // number of units: it trips the checks as one of too many units.
   int shift = parts.low + zeros - unit.exponent;
   std::uint64_t units = shift >= 0 && BitLength(odd) + shift <= kUnitBits
                             ? odd << shift

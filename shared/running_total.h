@@ -26,9 +26,8 @@
 namespace wealth {
 
 // The unit of the exact path, 2^exponent. Partial sums stay below 2^40
-// units; where 2^40 units could leave the six-byte range (a unit below
-// 2^-128, where the smallest non-zero sum would underflow, or above 2^87)
-// the exact path is not `usable` at all.
+// units; where that could leave the six-byte range (units below 2^-128 or
+// above 2^87) the exact path is not `usable`.
 struct ExactUnit {
   int exponent = 0;
   bool usable = true;
@@ -44,23 +43,18 @@ ExactUnit MakeExactUnit(int exponent);
 // One weight as both paths use it.
 struct WeightTerm {
   Extended decoded;  // the general path's
-  // The weight in units of the exact path, but at most 2^44 in magnitude:
-  // a larger weight times any amount that is not zero lies beyond the
-  // sums' limit whatever the sum before, and so does 2^44 times it, so the
-  // sum's check trips all the same. Times a count below 2^19 it stays
-  // below 2^63.
+  // The weight in units of the exact path, but at most 2^44 in magnitude: a
+  // larger weight, or 2^44, times any amount but zero lies beyond the sums'
+  // limit, so the check trips all the same; times a count below 2^19 it
+  // stays below 2^63. And the largest amount whose product stays below 2^63.
   std::int64_t units = 0;
-  // The largest amount in magnitude whose product with `units` stays below
-  // 2^63.
   std::uint64_t largest_amount = 0;
 };
 
 WeightTerm MakeWeightTerm(SixByteReal weight, const ExactUnit& unit);
 
-// The exact path's partial sum, in units, as a two's complement number;
-// once a check has tripped, `exact` is false and the rest is meaningless.
-// `terms` counts the terms taken while it held, `units` stays the sum of
-// those.
+// The exact path's partial sum in units, two's complement, of the first
+// `terms` terms: `exact` turns false at the first term a check trips on.
 struct ExactTotal {
   std::uint64_t units = 0;
   int terms = 0;
@@ -70,8 +64,7 @@ struct ExactTotal {
 // The sum after a term of `product` units, which `fits` the checks of the
 // products. |sum| < limit is one unsigned comparison; a sum that wrapped as
 // an unsigned number lies far beyond it.
-inline void AddExactUnits(ExactTotal* total, std::uint64_t product,
-                          bool fits) {
+inline void AddExactUnits(ExactTotal* total, std::uint64_t product, bool fits) {
   std::uint64_t sum = total->units + product;
   total->exact &= fits && sum + (kExactSumLimit - 1) < 2 * kExactSumLimit - 1;
   total->units = total->exact ? sum : total->units;
