@@ -188,24 +188,24 @@ void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
   files->bank_records = first + count;
 }
 
-void LoadGameRecords(GameFiles* files, std::uint8_t* bytes, std::size_t size) {
-  ReadBuffer buffer{bytes, size};
+void LoadGameRecords(GameFiles* files, std::uint8_t* buffer, std::size_t size) {
+  ReadBuffer read{buffer, size};
   files->data_records = 0;
   files->deployment_count = 0;
-  LoadRecords(files->data, kDataRecordSize, 0, kDeploymentCount, buffer, files,
+  LoadRecords(files->data, kDataRecordSize, 0, kDeploymentCount, read, files,
               TakeDataRecords);
   if (files->data_records > kDeploymentCount) {
     LoadRecords(files->data, kDataRecordSize, kColonyBase + 1, kLastDataRecord,
-                buffer, files, TakeDataRecords);
+                read, files, TakeDataRecords);
   }
   files->ship_records = 0;
-  LoadRecords(files->ship, kShipRecordSize, 0, kLastShipRecord, buffer, files,
+  LoadRecords(files->ship, kShipRecordSize, 0, kLastShipRecord, read, files,
               TakeShipRecords);
   files->corp_records = 0;
-  LoadRecords(files->corp, kCorpRecordSize, 0, kLastCorpRecord, buffer, files,
+  LoadRecords(files->corp, kCorpRecordSize, 0, kLastCorpRecord, read, files,
               TakeCorpRecords);
   files->bank_records = 0;
-  LoadRecords(files->bank, kBankRecordSize, 0, kLastBankRecord, buffer, files,
+  LoadRecords(files->bank, kBankRecordSize, 0, kLastBankRecord, read, files,
               TakeBankRecords);
 }
 
