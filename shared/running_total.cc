@@ -17,7 +17,7 @@ WeightTerm MakeWeightTerm(SixByteReal weight, const ExactUnit& unit) {
   constexpr std::uint64_t kLargestProduct = (std::uint64_t{1} << 63) - 1;
   constexpr int kUnitBits = 44;
   WeightTerm w{Decode(weight), 0, kLargestProduct};
-  if (IsZero(weight)) return w;
+  if (IsZero(weight) || !unit.usable) return w;
   SixByteParts parts = Unpack(weight);
   int zeros = TrailingZeros(parts.significand);
   std::uint64_t odd = parts.significand >> zeros;

@@ -304,6 +304,7 @@ TEST(Valuation, TheExactPathHoldsUpToItsLimits) {
        3, 0, 0, false},
       {"the largest unit, 2^87", std::ldexp(1.0, 87), 0, two40 - 1, 0, 0, true},
       {"a unit of 2^88", std::ldexp(1.0, 88), 0, 1, 0, 0, false},
+      {"no weight that is used", 0, 0, 5, 0, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
