@@ -19,8 +19,8 @@
 //
 // Each term is formed in extended precision (weight x count, then the sum)
 // and encoded back; a sum too large for six bytes stops with code 205. A
-// subject's terms are summed first on the exact path of running_total.h,
-// and again on its general path when a check of the exact one trips.
+// subject's terms are summed on the exact path of running_total.h, and
+// from the term where one of its checks trips, on the general path.
 //
 // Scanning 1150 records for every subject would repeat the same work some
 // two hundred times. Instead the deployment and colony records are indexed
