@@ -22,11 +22,12 @@ namespace {
 // Everything the run holds from its start to its end, in one place: the
 // open files, the records read, the index of holdings, the table and the
 // lists. It lives in static storage (RunAnalyzer's `run`): nothing is
-// allocated, and the record tables cost nothing until they are filled.
+// allocated, and the record tables cost nothing until they are filled. The
+// game files are read through the colour list's buffer, which stays empty
+// until the player pass has ended.
 struct AnalyzerRun {
   GameFiles files{};
   platform::FileHandle settings_file{};
-  ReadBuffer read_buffer{};
   Holdings holdings{};
   ScoreTable table{};
   RankedLists lists{};
@@ -39,15 +40,18 @@ void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
 // complete up to that step.
 void ShowProgress() { Flush(StandardOutputText()); }
 
-// The subject's name, one space and its total in its field; the line end
-// is the console stream's.
+// The subject's name, one space and its total in its field, built straight
+// in the console's buffer; the line end is the console stream's.
 void SayEntry(const ScoreEntry& entry) {
-  LineBuffer<kNameLength + 1 + std::max(kTotalWidth, kLongestTotalText)> line;
+  constexpr std::size_t kLongest =
+      kNameLength + 1 + std::max(kTotalWidth, kLongestTotalText);
+  TextOut* out = StandardOutputText();
+  Line<kLongest> line{Room(out, kLineRoom<kLongest>)};
   AddBlock(&line, entry.name.chars, entry.name.length);
   AddText(&line, " ");
-  NumberText total = FormatTotal(entry.value);
-  AddField(&line, total.chars, total.length, kTotalWidth);
-  WriteLine(StandardOutputText(), line.view());
+  AddField(&line, entry.text.chars, entry.text.length, kTotalWidth);
+  Advance(out, line.length);
+  WriteLineEnd(out);
 }
 
 void SayBanner() {
@@ -163,7 +167,9 @@ int RunAnalyzer() {
              &run.lists.colour);
   CreateList(run, settings.scoreDirectory.view(), kPlainListName,
              Step::kPlainListCreate, Step::kPlainListWrite, &run.lists.plain);
-  LoadGameRecords(&run.files, &run.read_buffer);
+  std::array<char, kTextBufferSize>& unused = run.lists.colour.buffer;
+  LoadGameRecords(&run.files, reinterpret_cast<std::uint8_t*>(unused.data()),
+                  unused.size());
   IndexHoldings(run.files, &run.holdings);
   Weights weights = DecodeWeights(settings);
 

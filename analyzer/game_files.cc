@@ -1,5 +1,8 @@
 #include "analyzer/game_files.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "shared/failure.h"
 
 namespace wealth {
@@ -7,9 +10,7 @@ namespace {
 
 SixByteReal RealAt(const std::uint8_t* record, std::size_t offset) {
   SixByteReal value;
-  for (std::size_t i = 0; i < value.bytes.size(); ++i) {
-    value.bytes[i] = record[offset + i];
-  }
+  std::memcpy(value.bytes.data(), record + offset, value.bytes.size());
   return value;
 }
 
@@ -17,33 +18,37 @@ SixByteReal RealAt(const std::uint8_t* record, std::size_t offset) {
 // length byte may claim more characters than the record holds after it; the
 // cut to 41 keeps the name inside the record either way.
 Name NameAt(const std::uint8_t* record) {
-  std::size_t length = record[0] < kNameLength ? record[0] : kNameLength;
   Name name;
-  Assign(&name,
-         std::string_view(reinterpret_cast<const char*>(record + 1), length));
+  name.length = record[0] < kNameLength ? record[0] : kNameLength;
+  std::memcpy(name.chars.data(), record + 1, kNameLength);
   return name;
 }
 
 using TakeRecords = void (*)(GameFiles*, int, const std::uint8_t*, std::size_t);
 
+struct ReadBuffer {
+  std::uint8_t* bytes;
+  std::size_t size;
+};
+
 // Reads records first ... last (or to the end of the file) and hands them to
 // `take`. A read error ends the file there, so the first record the run asks
 // for beyond it is the one that fails.
 void LoadRecords(platform::FileHandle file, std::size_t record_size, int first,
-                 int last, ReadBuffer* buffer, GameFiles* files,
+                 int last, ReadBuffer buffer, GameFiles* files,
                  TakeRecords take, int* error) {
-  std::size_t per_read = buffer->size() / record_size;
+  std::size_t per_read = buffer.size / record_size;
   for (int n = first; n <= last;) {
     int remaining = last - n + 1;
     auto want = static_cast<std::size_t>(remaining);
     if (want > per_read) want = per_read;
     long long got =
         platform::ReadAt(file, static_cast<std::uint64_t>(n) * record_size,
-                         buffer->data(), want * record_size);
+                         buffer.bytes, want * record_size);
     if (got < 0) *error = platform::LastError();
     std::size_t records =
         got > 0 ? static_cast<std::size_t>(got) / record_size : 0;
-    if (records > 0) take(files, n, buffer->data(), records * record_size);
+    if (records > 0) take(files, n, buffer.bytes, records * record_size);
     if (records < want) return;
     n += static_cast<int>(records);
   }
@@ -141,21 +146,28 @@ bool OpenGameFiles(GameFiles* files) {
 
 void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
                      std::size_t size) {
-  int count = static_cast<int>(size / kDataRecordSize);
-  for (int i = 0; i < count; ++i) {
-    int n = first + i;
-    const std::uint8_t* record = bytes + i * kDataRecordSize;
-    if (n >= kFirstPlayer && n <= kLastPlayer) {
-      files->players[n] = DecodePlayer(record);
-    }
-    if (n >= 1 && n <= kDeploymentCount) {
-      files->deployments[n] = DecodeDeployment(record);
-    }
-    if (n > kColonyBase && n <= kLastDataRecord) {
-      files->colonies[n - kColonyBase] = DecodeColony(record);
+  int end = first + static_cast<int>(size / kDataRecordSize);
+  auto record = [first, bytes](int n) {
+    return bytes + static_cast<std::size_t>(n - first) * kDataRecordSize;
+  };
+  for (int n = std::max(first, kFirstPlayer);
+       n < std::min(end, kLastPlayer + 1); ++n) {
+    files->players[n] = DecodePlayer(record(n));
+  }
+  for (int n = std::max(first, 1); n < std::min(end, kDeploymentCount + 1);
+       ++n) {
+    const std::uint8_t* r = record(n);
+    std::int16_t mine_owner = Int16At(r, 106), fighter_owner = Int16At(r, 110);
+    if ((mine_owner | fighter_owner) != 0 &&  // most sectors are empty
+        (OwnerSlot(mine_owner) >= 0 || OwnerSlot(fighter_owner) >= 0)) {
+      files->deployments[files->deployment_count++] = DecodeDeployment(r);
     }
   }
-  files->data_records = first + count;
+  for (int n = std::max(first, kColonyBase + 1);
+       n < std::min(end, kLastDataRecord + 1); ++n) {
+    files->colonies[n - kColonyBase] = DecodeColony(record(n));
+  }
+  files->data_records = end;
 }
 
 void TakeShipRecords(GameFiles* files, int first, const std::uint8_t* bytes,
@@ -185,22 +197,24 @@ void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
   files->bank_records = first + count;
 }
 
-void LoadGameRecords(GameFiles* files, ReadBuffer* buffer) {
+void LoadGameRecords(GameFiles* files, std::uint8_t* buffer, std::size_t size) {
+  ReadBuffer read{buffer, size};
   files->data_records = 0;
-  LoadRecords(files->data, kDataRecordSize, 0, kDeploymentCount, buffer, files,
+  files->deployment_count = 0;
+  LoadRecords(files->data, kDataRecordSize, 0, kDeploymentCount, read, files,
               TakeDataRecords, &files->data_error);
   if (files->data_records > kDeploymentCount) {
     LoadRecords(files->data, kDataRecordSize, kColonyBase + 1, kLastDataRecord,
-                buffer, files, TakeDataRecords, &files->data_error);
+                read, files, TakeDataRecords, &files->data_error);
   }
   files->ship_records = 0;
-  LoadRecords(files->ship, kShipRecordSize, 0, kLastShipRecord, buffer, files,
+  LoadRecords(files->ship, kShipRecordSize, 0, kLastShipRecord, read, files,
               TakeShipRecords, &files->ship_error);
   files->corp_records = 0;
-  LoadRecords(files->corp, kCorpRecordSize, 0, kLastCorpRecord, buffer, files,
+  LoadRecords(files->corp, kCorpRecordSize, 0, kLastCorpRecord, read, files,
               TakeCorpRecords, &files->corp_error);
   files->bank_records = 0;
-  LoadRecords(files->bank, kBankRecordSize, 0, kLastBankRecord, buffer, files,
+  LoadRecords(files->bank, kBankRecordSize, 0, kLastBankRecord, read, files,
               TakeBankRecords, &files->bank_error);
 }
 

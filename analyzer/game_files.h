@@ -134,6 +134,23 @@ inline std::int16_t CorpOwnerCode(int corp) {
   return static_cast<std::int16_t>(-(corp + 10));
 }
 
+// Owner codes that can be valued, players 2 ... 150 and corporations
+// 1 ... 50, each with a slot: the players first, then the corporations.
+inline constexpr int kOwnerSlots =
+    (kLastPlayer - kFirstPlayer + 1) + (kLastCorp - kFirstCorp + 1);
+
+// The slot of an owner code, or -1 for a code that names nobody valued.
+inline int OwnerSlot(std::int16_t owner) {
+  if (owner >= kFirstPlayer && owner <= kLastPlayer) {
+    return owner - kFirstPlayer;
+  }
+  int corp = -owner - 10;
+  if (corp >= kFirstCorp && corp <= kLastCorp) {
+    return (kLastPlayer - kFirstPlayer + 1) + corp - kFirstCorp;
+  }
+  return -1;
+}
+
 // Decoding one record from its bytes (at least the record's size).
 std::int16_t Int16At(const std::uint8_t* record, std::size_t offset);
 PlayerRecord DecodePlayer(const std::uint8_t* record);
@@ -157,8 +174,11 @@ struct GameFiles {
   // or 0 when the file simply ends there.
   int data_error = 0, ship_error = 0, corp_error = 0, bank_error = 0;
   std::array<PlayerRecord, kLastPlayer + 1> players;  // 2 ... 150 used
-  std::array<DeploymentRecord, kDeploymentCount + 1> deployments;  // 1 ...
-  std::array<ColonyRecord, kColonyCount + 1> colonies;             // 1 ...
+  // The deployment records that name a valued owner (OwnerSlot), in record
+  // order; the others count for nobody and are not kept.
+  std::array<DeploymentRecord, kDeploymentCount> deployments;
+  int deployment_count = 0;
+  std::array<ColonyRecord, kColonyCount + 1> colonies;  // 1 ...
   std::array<ShipRecord, kLastShipRecord + 1> ships;
   std::array<SixByteReal, kLastBankRecord + 1> banks;
   std::array<CorpRecord, kLastCorpRecord + 1> corps;
@@ -166,7 +186,7 @@ struct GameFiles {
 
 // Decode whole records, the first of them record number `first`, from
 // `bytes` into the tables, and count them as held. The loader feeds each
-// file through here in order; tests feed whole images.
+// file through here in order, each record once; tests feed whole images.
 void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
                      std::size_t size);
 void TakeShipRecords(GameFiles* files, int first, const std::uint8_t* bytes,
@@ -181,12 +201,10 @@ void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
 // Returns false when any of them cannot be opened.
 bool OpenGameFiles(GameFiles* files);
 
-// The buffer every file is read through, each read taking as many whole
-// records as fit in it. It belongs to the run, like the tables.
-using ReadBuffer = std::array<std::uint8_t, 32768>;
-
-// Reads every record the analyzer may use, in a few large reads per file.
-void LoadGameRecords(GameFiles* files, ReadBuffer* buffer);
+// Reads every record the analyzer may use, in a few large reads per file
+// through `buffer` (`size` bytes, each read taking as many whole records as
+// fit in it).
+void LoadGameRecords(GameFiles* files, std::uint8_t* buffer, std::size_t size);
 
 // Whether the deployment records 1 ... 1000, or the colony records, are all
 // held. The held ones always come first: a file ends, it has no gaps. The

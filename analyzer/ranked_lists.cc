@@ -30,8 +30,7 @@ constexpr std::string_view kCorpHeading =
 constexpr std::string_view kRule =
     "===============================================================";
 
-// The lists are never in line mode, so a whole line, its end included,
-// can go in one write.
+// The lists are never in line mode: an entry line is built with its end.
 constexpr std::string_view kLineEnd = "\r\n";
 
 constexpr std::size_t kPlainNameWidth = 40;
@@ -49,65 +48,47 @@ constexpr std::size_t kLongestColourEntry =
     std::max(kColourNameWidth, 1 + kNameColour.size() + kNameLength) +
     kValueColour.size() + std::max(kTotalWidth, kLongestTotalText) +
     kLineEnd.size();
-using EntryLine = LineBuffer<std::max(kLongestPlainEntry, kLongestColourEntry)>;
+using EntryLine = Line<std::max(kLongestPlainEntry, kLongestColourEntry)>;
 
-// The values of a table as text, formatted once for both lists.
-using ValueTexts = std::array<NumberText, kScoreCapacity>;
-
-void FormatValues(const ScoreTable& table, ValueTexts* texts) {
-  for (int position = 1; position <= table.count; ++position) {
-    (*texts)[position - 1] = FormatTotal(EntryAt(table, position).value);
-  }
-}
-
-// The entry number in its field (numbers are at most 150).
+// The entry number in its field of three (numbers are at most 150).
 void AddNumber(EntryLine* line, std::uint8_t number) {
-  std::array<char, 3> digits;
-  std::size_t length = 0;
-  if (number >= 100) digits[length++] = static_cast<char>('0' + number / 100);
-  if (number >= 10) {
-    digits[length++] = static_cast<char>('0' + number / 10 % 10);
-  }
-  digits[length++] = static_cast<char>('0' + number % 10);
-  AddField(line, digits, length, kNumberWidth);
+  std::array<char, kNumberWidth> field = {' ', ' ',
+                                          static_cast<char>('0' + number % 10)};
+  if (number >= 10) field[1] = static_cast<char>('0' + number / 10 % 10);
+  if (number >= 100) field[0] = static_cast<char>('0' + number / 100);
+  AddBlock(line, field, field.size());
 }
 
-void WriteColourEntry(TextOut* out, const ScoreEntry& entry,
-                      const NumberText& value) {
-  EntryLine line;
-  AddText(&line, kNumberColour);
-  AddNumber(&line, entry.number);
+void AddColourEntry(EntryLine* line, const ScoreEntry& entry) {
+  AddText(line, kNumberColour);
+  AddNumber(line, entry.number);
   // The name field: the space, the green sequence and the name.
-  AddFieldPadding(&line, 1 + kNameColour.size() + entry.name.length,
+  AddFieldPadding(line, 1 + kNameColour.size() + entry.name.length,
                   kColourNameWidth);
-  AddText(&line, " ");
-  AddText(&line, kNameColour);
-  AddBlock(&line, entry.name.chars, entry.name.length);
-  AddText(&line, kValueColour);
-  AddField(&line, value.chars, value.length, kTotalWidth);
-  AddText(&line, kLineEnd);
-  Write(out, line.view());
+  AddText(line, " ");
+  AddText(line, kNameColour);
+  AddBlock(line, entry.name.chars, entry.name.length);
+  AddText(line, kValueColour);
+  AddField(line, entry.text.chars, entry.text.length, kTotalWidth);
 }
 
-void WritePlainEntry(TextOut* out, const ScoreEntry& entry,
-                     const NumberText& value) {
-  EntryLine line;
-  AddNumber(&line, entry.number);
-  AddField(&line, entry.name.chars, entry.name.length, kPlainNameWidth);
-  AddField(&line, value.chars, value.length, kTotalWidth);
-  AddText(&line, kLineEnd);
-  Write(out, line.view());
+void AddPlainEntry(EntryLine* line, const ScoreEntry& entry) {
+  AddNumber(line, entry.number);
+  AddField(line, entry.name.chars, entry.name.length, kPlainNameWidth);
+  AddField(line, entry.text.chars, entry.text.length, kTotalWidth);
 }
 
-void WriteEntries(const ScoreTable& table, const ValueTexts& values,
-                  TextOut* out, bool colour) {
+// The entry lines, each built straight in the list's buffer.
+void WriteEntries(const ScoreTable& table, TextOut* out, bool colour) {
   for (int position = 1; position <= table.count; ++position) {
-    const ScoreEntry& entry = EntryAt(table, position);
+    EntryLine line{Room(out, kLineRoom<EntryLine::kCapacity>)};
     if (colour) {
-      WriteColourEntry(out, entry, values[position - 1]);
+      AddColourEntry(&line, EntryAt(table, position));
     } else {
-      WritePlainEntry(out, entry, values[position - 1]);
+      AddPlainEntry(&line, EntryAt(table, position));
     }
+    AddText(&line, kLineEnd);
+    Advance(out, line.length);
   }
 }
 
@@ -130,40 +111,33 @@ void WriteColourRule(TextOut* out) {
   WriteLine(out, kRule);
 }
 
+// A section of each list: the title (above the player sections only), an
+// empty line, the heading, the rule and the entries.
+void WriteSections(const ScoreTable& table, std::string_view heading,
+                   bool title, RankedLists* lists) {
+  TextOut* colour = &lists->colour;
+  if (title) WriteColourTitle(colour);
+  WriteLineEnd(colour);
+  WriteLine(colour, heading);
+  WriteColourRule(colour);
+  WriteEntries(table, colour, true);
+
+  TextOut* plain = &lists->plain;
+  if (title) WritePlainTitle(plain);
+  WriteLineEnd(plain);
+  WriteLine(plain, heading);
+  WriteLine(plain, kRule);
+  WriteEntries(table, plain, false);
+}
+
 }  // namespace
 
 void WritePlayerSections(const ScoreTable& table, RankedLists* lists) {
-  ValueTexts values;
-  FormatValues(table, &values);
-  TextOut* colour = &lists->colour;
-  WriteColourTitle(colour);
-  WriteLineEnd(colour);
-  WriteLine(colour, kPlayerHeading);
-  WriteColourRule(colour);
-  WriteEntries(table, values, colour, true);
-
-  TextOut* plain = &lists->plain;
-  WritePlainTitle(plain);
-  WriteLineEnd(plain);
-  WriteLine(plain, kPlayerHeading);
-  WriteLine(plain, kRule);
-  WriteEntries(table, values, plain, false);
+  WriteSections(table, kPlayerHeading, true, lists);
 }
 
 void WriteCorpSections(const ScoreTable& table, RankedLists* lists) {
-  ValueTexts values;
-  FormatValues(table, &values);
-  TextOut* colour = &lists->colour;
-  WriteLineEnd(colour);
-  WriteLine(colour, kCorpHeading);
-  WriteColourRule(colour);
-  WriteEntries(table, values, colour, true);
-
-  TextOut* plain = &lists->plain;
-  WriteLineEnd(plain);
-  WriteLine(plain, kCorpHeading);
-  WriteLine(plain, kRule);
-  WriteEntries(table, values, plain, false);
+  WriteSections(table, kCorpHeading, false, lists);
 }
 
 }  // namespace wealth

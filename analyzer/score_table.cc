@@ -9,10 +9,12 @@ void Clear(ScoreTable* table) { table->count = 0; }
 void AddEntry(ScoreTable* table, int number, std::string_view name,
               SixByteReal value) {
   if (table->count >= kScoreCapacity) return;
+  table->order[table->count] = table->count;
   ScoreEntry& entry = table->entries[table->count++];
   entry.number = static_cast<std::uint8_t>(number);
   Assign(&entry.name, name);
   entry.value = value;
+  entry.text = FormatTotal(value);
 }
 
 namespace {
@@ -34,22 +36,16 @@ std::int64_t OrderKey(SixByteReal value) {
 void Sort(ScoreTable* table) {
   // Highest value first; equal values keep the order in which they were
   // added (ascending number), as an exchange sort that swaps only on "less
-  // than" leaves them. Positions break the ties, so the order is total and
-  // std::sort gives the stable result without a buffer.
+  // than" leaves them. The places in which they were added break the ties,
+  // so the order is total and std::sort gives the stable result without a
+  // buffer.
   const int count = table->count;
   std::array<std::int64_t, kScoreCapacity> keys;
-  std::array<std::uint8_t, kScoreCapacity> order;
-  for (int i = 0; i < count; ++i) {
-    keys[i] = OrderKey(table->entries[i].value);
-    order[i] = static_cast<std::uint8_t>(i);
-  }
-  std::sort(order.begin(), order.begin() + count,
+  for (int i = 0; i < count; ++i) keys[i] = OrderKey(table->entries[i].value);
+  std::sort(table->order.begin(), table->order.begin() + count,
             [&keys](std::uint8_t a, std::uint8_t b) {
               return keys[a] != keys[b] ? keys[a] > keys[b] : a < b;
             });
-  std::array<ScoreEntry, kScoreCapacity> sorted;
-  for (int i = 0; i < count; ++i) sorted[i] = table->entries[order[i]];
-  std::copy_n(sorted.begin(), count, table->entries.begin());
 }
 
 }  // namespace wealth

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "analyzer/game_files.h"
+#include "shared/field_output.h"
 #include "shared/stored_values.h"
 
 namespace wealth {
@@ -19,19 +20,23 @@ struct ScoreEntry {
   std::uint8_t number = 0;  // player 2 ... 150 or corporation 1 ... 50
   Name name;                // cut to 41 characters
   SixByteReal value;
+  TotalText text;  // the value as the console and the lists show it
 };
 
 inline constexpr int kScoreCapacity = 150;
 
+// The entries stay where they were added; the sort orders their places.
 struct ScoreTable {
   std::uint8_t count = 0;
   std::array<ScoreEntry, kScoreCapacity> entries{};
+  std::array<std::uint8_t, kScoreCapacity> order{};  // entries by position
 };
 
 void Clear(ScoreTable* table);
 
-// Appends an entry. A pass adds at most 149 players or 50 corporations, so
-// the capacity is never reached.
+// Appends an entry, its value formatted once for every line that shows it.
+// A pass adds at most 149 players or 50 corporations, so the capacity is
+// never reached.
 void AddEntry(ScoreTable* table, int number, std::string_view name,
               SixByteReal value);
 
@@ -41,7 +46,7 @@ void Sort(ScoreTable* table);
 
 // The entry at position 1 ... count.
 inline const ScoreEntry& EntryAt(const ScoreTable& table, int position) {
-  return table.entries[static_cast<std::size_t>(position - 1)];
+  return table.entries[table.order[static_cast<std::size_t>(position - 1)]];
 }
 
 }  // namespace wealth

@@ -1,150 +1,193 @@
 #include "analyzer/valuation.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace wealth {
 namespace {
 
-constexpr int kPlayerSlots = kLastPlayer - kFirstPlayer + 1;
-
-// The index is a counting sort: the shares of slot s are first counted in
-// starts[s + 1], and the running sums then make starts[s] the first place
-// of slot s.
 template <std::size_t N>
-void PrefixSums(std::array<std::uint16_t, N>* starts) {
-  for (std::size_t s = 1; s < N; ++s) (*starts)[s] += (*starts)[s - 1];
+void Link(Chains<N>* c, int slot, int share) {
+  if (slot < 0) return;
+  auto at = static_cast<std::uint16_t>(share);
+  if (c->first[slot] == Chains<N>::kEnd) {
+    c->first[slot] = at;
+  } else {
+    c->next[c->last[slot]] = at;
+  }
+  c->last[slot] = at;
+  c->next[at] = Chains<N>::kEnd;
 }
 
 void IndexDeployments(const GameFiles& files, Holdings* h) {
-  int held = files.data_records - 1 < kDeploymentCount ? files.data_records - 1
-                                                       : kDeploymentCount;
   h->all_deployments = HoldsAllDeployments(files);
-  h->deployment_start.fill(0);
-  for (int j = 1; j <= held; ++j) {
-    const DeploymentRecord& d = files.deployments[j];
-    int mines = OwnerSlot(d.mine_owner);
-    int fighters = OwnerSlot(d.fighter_owner);
-    if (mines >= 0) ++h->deployment_start[mines + 1];
-    if (fighters >= 0) ++h->deployment_start[fighters + 1];
-  }
-  PrefixSums(&h->deployment_start);
-  std::array<std::uint16_t, kOwnerSlots + 1> next = h->deployment_start;
-  for (int j = 1; j <= held; ++j) {
-    int mines = OwnerSlot(files.deployments[j].mine_owner);
-    int fighters = OwnerSlot(files.deployments[j].fighter_owner);
+  h->deployments.first.fill(h->deployments.kEnd);
+  for (int i = 0; i < files.deployment_count; ++i) {
+    const DeploymentRecord& d = files.deployments[i];
     // The mines of a record come before its fighters.
-    if (mines >= 0) h->deployment_shares[next[mines]++] = 2 * j;
-    if (fighters >= 0) h->deployment_shares[next[fighters]++] = 2 * j + 1;
+    Link(&h->deployments, OwnerSlot(d.mine_owner), 2 * i);
+    Link(&h->deployments, OwnerSlot(d.fighter_owner), 2 * i + 1);
   }
-}
-
-// The slot a colony counts for: its owner's, when it is present; -1 when it
-// counts for nobody.
-int ColonySlot(const ColonyRecord& colony) {
-  return colony.presence > 0 ? OwnerSlot(colony.owner) : -1;
 }
 
 void IndexColonies(const GameFiles& files, Holdings* h) {
-  int held = files.data_records - 1 - kColonyBase;
-  if (held < 0) held = 0;
-  if (held > kColonyCount) held = kColonyCount;
+  int held = std::clamp(files.data_records - 1 - kColonyBase, 0, kColonyCount);
   h->all_colonies = HoldsAllColonies(files);
-  h->colony_start.fill(0);
+  h->colonies.first.fill(h->colonies.kEnd);
   for (int k = 1; k <= held; ++k) {
-    int slot = ColonySlot(files.colonies[k]);
-    if (slot >= 0) ++h->colony_start[slot + 1];
-  }
-  PrefixSums(&h->colony_start);
-  std::array<std::uint16_t, kOwnerSlots + 1> next = h->colony_start;
-  for (int k = 1; k <= held; ++k) {
-    int slot = ColonySlot(files.colonies[k]);
-    if (slot >= 0)
-      h->colony_shares[next[slot]++] = static_cast<std::uint8_t>(k);
+    const ColonyRecord& c = files.colonies[k];
+    if (c.presence > 0) Link(&h->colonies, OwnerSlot(c.owner), k);
   }
 }
 
-// total += weight of `item` x count, or x amount.
-void AddCount(const Weights& w, int item, std::int32_t count,
-              RunningTotal* total, Step step) {
-  AddCountTerm(total, w.of[item], count, step);
-}
+// The two ways to sum a subject's terms (running_total.h). Each takes the
+// terms as weight item and count, or weight item and six-byte amount, and
+// the point where a record the files do not hold would be read.
+struct ExactPath {
+  const Weights* w;
+  ExactTotal total;
 
-void AddAmount(const Weights& w, int item, SixByteReal amount,
-               RunningTotal* total, Step step) {
-  AddAmountTerm(total, w.of[item], amount, step);
-}
+  void Count(int item, std::int32_t count) {
+    AddExactCount(&total, w->of[item], count);
+  }
+  void Amount(int item, SixByteReal amount) {
+    AddExactAmount(&total, w->of[item], amount);
+  }
+  // Every term before it was exact, so no sum before it was too large.
+  void Missing(Step step, const FailureCause& cause) const {
+    if (total.exact) Fail(kReadFailure, step, cause);
+  }
+};
 
-void AddDeployment(const Weights& w, const DeploymentRecord& d, bool mines,
-                   RunningTotal* total, Step step) {
+// It skips the terms the exact path has taken, and starts from their sum.
+struct GeneralPath {
+  const Weights* w;
+  Step step;
+  int skip;
+  Extended total;
+
+  void Count(int item, std::int32_t count) {
+    if (skip-- <= 0) {
+      AddGeneralTerm(&total, w->of[item], ExtendedFromInt(count), step);
+    }
+  }
+  void Amount(int item, SixByteReal amount) {
+    if (skip-- <= 0) AddGeneralTerm(&total, w->of[item], Decode(amount), step);
+  }
+  static void Missing(Step step, const FailureCause& cause) {
+    Fail(kReadFailure, step, cause);
+  }
+};
+
+template <typename Path>
+void AddDeployment(const DeploymentRecord& d, bool mines, Path* path) {
   if (mines) {
-    AddCount(w, kMineItem, d.mines, total, step);
+    path->Count(kMineItem, d.mines);
   } else {
-    AddCount(w, kFighterItem, d.fighters, total, step);
-    AddAmount(w, kCreditItem, d.credits, total, step);
+    path->Count(kFighterItem, d.fighters);
+    path->Amount(kCreditItem, d.credits);
   }
 }
 
-void AddColony(const Weights& w, const ColonyRecord& c, RunningTotal* total,
-               Step step) {
+template <typename Path>
+void AddColony(const ColonyRecord& c, Path* path) {
   // The derived counts are formed in 32 bits: three groups of 20000
   // colonists are 60000, beyond 16 bits.
-  std::int32_t colonists =
-      std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2];
-  AddCount(w, kColonistItem, colonists, total, step);
-  AddCount(w, kOreItem, c.ore, total, step);
-  AddCount(w, kOrganicItem, c.organics, total, step);
-  AddCount(w, kEquipmentItem, c.equipment, total, step);
-  AddCount(w, kFighterItem, c.fighters, total, step);
-  AddCount(w, kCitadelLevelItem, std::int32_t{c.level} - 1, total, step);
-  AddCount(w, kShieldItem, 10 * std::int32_t{c.shields}, total, step);
-  AddAmount(w, kCreditItem, c.credits, total, step);
+  path->Count(kColonistItem,
+              std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2]);
+  path->Count(kOreItem, c.ore);
+  path->Count(kOrganicItem, c.organics);
+  path->Count(kEquipmentItem, c.equipment);
+  path->Count(kFighterItem, c.fighters);
+  path->Count(kCitadelLevelItem, std::int32_t{c.level} - 1);
+  path->Count(kShieldItem, 10 * std::int32_t{c.shields});
+  path->Amount(kCreditItem, c.credits);
 }
 
 // What the scans of every deployment and every colony record add for
 // `owner`. A record the files do not hold stops the scan where it would be
 // read, after the terms of the records before it.
-void AddOwnerScans(const Weights& w, const Holdings& h, std::int16_t owner,
-                   RunningTotal* total, Step step) {
+template <typename Path>
+void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* to) {
+  // Kept in a copy of its own, which no record's bytes can alias, so that
+  // it can stay in registers.
+  Path path = *to;
   int slot = OwnerSlot(owner);
-  for (int i = h.deployment_start[slot]; i < h.deployment_start[slot + 1];
-       ++i) {
-    int share = h.deployment_shares[i];
-    AddDeployment(w, h.files->deployments[share / 2], share % 2 == 0, total,
-                  step);
+  const auto& d = h.deployments;
+  for (int share = d.first[slot]; share != d.kEnd; share = d.next[share]) {
+    AddDeployment(h.files->deployments[share / 2], share % 2 == 0, &path);
   }
   if (!h.all_deployments) {
-    Fail(kReadFailure, Step::kDeploymentRead,
-         ReadCause(kDataFileName, h.files->data_error));
+    path.Missing(Step::kDeploymentRead,
+                 ReadCause(kDataFileName, h.files->data_error));
   }
-  for (int i = h.colony_start[slot]; i < h.colony_start[slot + 1]; ++i) {
-    AddColony(w, h.files->colonies[h.colony_shares[i]], total, step);
+  const auto& c = h.colonies;
+  for (int k = c.first[slot]; k != c.kEnd; k = c.next[k]) {
+    AddColony(h.files->colonies[k], &path);
   }
   if (!h.all_colonies) {
-    Fail(kReadFailure, Step::kColonyRead,
-         ReadCause(kDataFileName, h.files->data_error));
+    path.Missing(Step::kColonyRead,
+                 ReadCause(kDataFileName, h.files->data_error));
   }
+  *to = path;
+}
+
+template <typename Path>
+void AddPlayerTerms(const Holdings& holdings, int player,
+                    const PlayerRecord& record, const ShipRecord& ship,
+                    SixByteReal bank, Path* path) {
+  path->Amount(kCreditItem, record.credits);
+  path->Count(kShieldItem, record.shields);
+  path->Count(kFighterItem, record.fighters);
+  path->Count(kCargoHoldItem, record.cargo_holds);
+  path->Count(kOreItem, record.ore);
+  path->Count(kOrganicItem, record.organics);
+  path->Count(kEquipmentItem, record.equipment);
+  path->Count(kColonistItem, record.colonists);
+  path->Count(kAlignmentItem, std::abs(std::int32_t{record.alignment}));
+  path->Count(kExperienceItem, record.experience);
+  for (std::size_t i = 0; i < kShipFields.size(); ++i) {
+    path->Count(kShipFields[i].item, ship.fields[i]);
+  }
+  path->Amount(kCreditItem, bank);
+  AddOwnerScans(holdings, PlayerOwnerCode(player), path);
+}
+
+// The terms that `add_terms` gives a path, on the exact path, and from the
+// term where it does not hold, on the general path.
+template <typename AddTerms>
+SixByteReal Value(const Weights& weights, Step step, bool* exact,
+                  AddTerms add_terms) {
+  ExactPath path{&weights, {0, 0, weights.unit.usable}};
+  if (path.total.exact) add_terms(&path);
+  SixByteReal total = EncodeExact(path.total, weights.unit);
+  if (exact != nullptr) *exact = path.total.exact;
+  if (path.total.exact) return total;
+  GeneralPath general{&weights, step, path.total.terms, Decode(total)};
+  add_terms(&general);
+  return Encode(general.total, step);
 }
 
 }  // namespace
 
 Weights DecodeWeights(const ValueSettings& settings) {
-  Weights w;
+  // Items 14 and 15 are never used. Without any weight the unit is not
+  // usable, and every term is zero.
+  int lowest = std::numeric_limits<int>::max();
   for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
-    SixByteReal stored = WeightOf(settings, item);
-    w.of[item] = MakeWeightTerm(stored);
+    SixByteReal weight = WeightOf(settings, item);
+    if (item == kHoloScanItem || item == kDensityScanItem || IsZero(weight)) {
+      continue;
+    }
+    lowest = std::min(lowest, LowestExponent(weight));
+  }
+  Weights w;
+  w.unit = MakeExactUnit(lowest);
+  for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
+    w.of[item] = MakeWeightTerm(WeightOf(settings, item), w.unit);
   }
   return w;
-}
-
-int OwnerSlot(std::int16_t owner) {
-  if (owner >= kFirstPlayer && owner <= kLastPlayer) {
-    return owner - kFirstPlayer;
-  }
-  int corp = -owner - 10;
-  if (corp >= kFirstCorp && corp <= kLastCorp) {
-    return kPlayerSlots + corp - kFirstCorp;
-  }
-  return -1;
 }
 
 void IndexHoldings(const GameFiles& files, Holdings* holdings) {
@@ -155,34 +198,17 @@ void IndexHoldings(const GameFiles& files, Holdings* holdings) {
 
 SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
                         int player, const PlayerRecord& record,
-                        const ShipRecord& ship, SixByteReal bank) {
-  constexpr Step kStep = Step::kPlayerTotal;
-  RunningTotal total;
-  AddAmount(weights, kCreditItem, record.credits, &total, kStep);
-  AddCount(weights, kShieldItem, record.shields, &total, kStep);
-  AddCount(weights, kFighterItem, record.fighters, &total, kStep);
-  AddCount(weights, kCargoHoldItem, record.cargo_holds, &total, kStep);
-  AddCount(weights, kOreItem, record.ore, &total, kStep);
-  AddCount(weights, kOrganicItem, record.organics, &total, kStep);
-  AddCount(weights, kEquipmentItem, record.equipment, &total, kStep);
-  AddCount(weights, kColonistItem, record.colonists, &total, kStep);
-  AddCount(weights, kAlignmentItem, std::abs(std::int32_t{record.alignment}),
-           &total, kStep);
-  AddCount(weights, kExperienceItem, record.experience, &total, kStep);
-  for (std::size_t i = 0; i < kShipFields.size(); ++i) {
-    AddCount(weights, kShipFields[i].item, ship.fields[i], &total, kStep);
-  }
-  AddAmount(weights, kCreditItem, bank, &total, kStep);
-  AddOwnerScans(weights, holdings, PlayerOwnerCode(player), &total, kStep);
-  return ToSixByte(total);
+                        const ShipRecord& ship, SixByteReal bank, bool* exact) {
+  return Value(weights, Step::kPlayerTotal, exact, [&](auto* path) {
+    AddPlayerTerms(holdings, player, record, ship, bank, path);
+  });
 }
 
 SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
-                      int corp) {
-  RunningTotal total;
-  AddOwnerScans(weights, holdings, CorpOwnerCode(corp), &total,
-                Step::kCorpTotal);
-  return ToSixByte(total);
+                      int corp, bool* exact) {
+  return Value(weights, Step::kCorpTotal, exact, [&](auto* path) {
+    AddOwnerScans(holdings, CorpOwnerCode(corp), path);
+  });
 }
 
 }  // namespace wealth

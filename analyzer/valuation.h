@@ -18,8 +18,9 @@
 //                 shields, credits
 //
 // Each term is formed in extended precision (weight x count, then the sum)
-// and encoded back (shared/running_total.h); a sum too large for six bytes
-// stops with code 205.
+// and encoded back; a sum too large for six bytes stops with code 205. A
+// subject's terms are summed on the exact path of running_total.h, and
+// from the term where one of its checks trips, on the general path.
 //
 // Scanning 1150 records for every subject would repeat the same work some
 // two hundred times. Instead the deployment and colony records are indexed
@@ -42,51 +43,49 @@
 
 namespace wealth {
 
-// The weights of items 2 ... 27, decoded once for the whole run and
-// indexed by item number.
+// The weights of items 2 ... 27, indexed by item number, and the unit of
+// the exact path: the lowest exponent among the weights that are used.
+// Made once for the whole run.
 struct Weights {
+  ExactUnit unit;
   std::array<WeightTerm, kLastWeightItem + 1> of{};
 };
 
 Weights DecodeWeights(const ValueSettings& settings);
 
-// Owner codes that can be valued: players 2 ... 150 and corporations 1 ... 50.
-inline constexpr int kOwnerSlots =
-    (kLastPlayer - kFirstPlayer + 1) + (kLastCorp - kFirstCorp + 1);
+// Each owner's shares of the records, in record order: a chain from
+// first[slot] (OwnerSlot) through next[] to kEnd.
+template <std::size_t Shares>
+struct Chains {
+  static constexpr std::uint16_t kEnd = 0xFFFF;
+  std::array<std::uint16_t, kOwnerSlots> first{};
+  std::array<std::uint16_t, kOwnerSlots> last{};  // while they are made
+  std::array<std::uint16_t, Shares> next{};
+};
 
-// The slot of an owner code, or -1 for a code that names nobody valued.
-int OwnerSlot(std::int16_t owner);
-
-// The deployment and colony records, decoded, with each owner's share listed
-// in record order.
+// The deployment and colony records with each owner's shares of them.
 struct Holdings {
   const GameFiles* files = nullptr;  // the records indexed
   bool all_deployments = false;      // records 1 ... 1000 all held
   bool all_colonies = false;         // records 1551 ... 1700 all held
-
-  // The deployment share of slot s is deployment_shares[deployment_start[s]
-  // ... deployment_start[s + 1] - 1]; each share is 2 j for the mines of
-  // record j, 2 j + 1 for its fighters and credits.
-  std::array<std::uint16_t, kOwnerSlots + 1> deployment_start{};
-  std::array<std::uint16_t, std::size_t{2} * kDeploymentCount>
-      deployment_shares{};
-  // Likewise the colonies k (present ones only) of each slot.
-  std::array<std::uint16_t, kOwnerSlots + 1> colony_start{};
-  std::array<std::uint8_t, kColonyCount> colony_shares{};
+  // Share 2 i is the mines of files->deployments[i], 2 i + 1 its fighters
+  // and credits; share k is colony k, when it is present.
+  Chains<std::size_t{2} * kDeploymentCount> deployments;
+  Chains<kColonyCount + 1> colonies;
 };
 
 // Builds the index from the records the game files hold; `files` must
 // outlive it.
 void IndexHoldings(const GameFiles& files, Holdings* holdings);
 
-// The total of player `player`.
+// The total of player `player`, and of corporation `corp`. *exact, when
+// given, tells whether the exact path held for every term.
 SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
                         int player, const PlayerRecord& record,
-                        const ShipRecord& ship, SixByteReal bank);
-
-// The total of corporation `corp`.
+                        const ShipRecord& ship, SixByteReal bank,
+                        bool* exact = nullptr);
 SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
-                      int corp);
+                      int corp, bool* exact = nullptr);
 
 }  // namespace wealth
 

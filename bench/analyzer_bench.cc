@@ -7,7 +7,9 @@
 //  - SystemCalls: every system call each program makes, by tracing it;
 //  - PairedRuns: whole-run wall time, each run a fresh process, in pairs
 //    whose order alternates, so that a drift of the machine's speed falls on
-//    both alike; the ratio is the median of the pairs' ratios;
+//    both alike; the ratio is the median of the pairs' ratios; and the page
+//    faults of each run (minor and major, from the kernel's accounting), as
+//    medians;
 //  - Instructions: instructions executed, counted by callgrind, when
 //    valgrind is on the PATH.
 //
@@ -22,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,19 +70,22 @@ double Now() {
 }
 
 // Runs the command in the current directory with standard output sent to
-// /dev/null; the seconds it took, or a negative number when it failed.
-double TimedRun(Command& c) {
+// /dev/null; the seconds it took, or a negative number when it failed. The
+// run's page faults go to *faults.
+double TimedRun(Command& c, long* faults) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   double start = Now();
   pid_t pid;
   int status = -1;
+  rusage usage{};
   if (posix_spawn(&pid, c.argv[0], &actions, nullptr, c.argv.data(), environ) ==
       0) {
-    waitpid(pid, &status, 0);
+    wait4(pid, &status, 0, &usage);
   }
   double seconds = Now() - start;
+  *faults = usage.ru_minflt + usage.ru_majflt;
   posix_spawn_file_actions_destroy(&actions);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
@@ -93,6 +99,7 @@ struct Setup {
 
 struct Figures {
   double wealthrank_us = 0, calibration_us = 0, ratio = 0;
+  double wealthrank_faults = 0, calibration_faults = 0;
   long long wealthrank_instructions = 0, calibration_instructions = 0;
 } figures;
 
@@ -183,28 +190,39 @@ double Median(std::vector<double> v) {
 void PairedRuns(benchmark::State& state) {
   Command wealthrank = MakeCommand(setup.wealthrank);
   Command calibration = MakeCommand(setup.calibration);
-  std::vector<double> w, c, ratios;
+  std::vector<double> w, c, ratios, w_faults, c_faults;
   bool failed = false;
   for (auto _ : state) {
     for (int pair = -5; pair < setup.pairs; ++pair) {  // five to warm up
       bool wealthrank_first = pair % 2 == 0;
-      double first = TimedRun(wealthrank_first ? wealthrank : calibration);
-      double second = TimedRun(wealthrank_first ? calibration : wealthrank);
+      long first_faults = 0, second_faults = 0;
+      double first =
+          TimedRun(wealthrank_first ? wealthrank : calibration, &first_faults);
+      double second =
+          TimedRun(wealthrank_first ? calibration : wealthrank, &second_faults);
       failed |= first < 0 || second < 0;
       if (pair < 0) continue;
       w.push_back(wealthrank_first ? first : second);
       c.push_back(wealthrank_first ? second : first);
       ratios.push_back(w.back() / c.back());
+      w_faults.push_back(
+          static_cast<double>(wealthrank_first ? first_faults : second_faults));
+      c_faults.push_back(
+          static_cast<double>(wealthrank_first ? second_faults : first_faults));
     }
   }
   if (failed) return state.SkipWithError("a run failed");
   figures.wealthrank_us = Median(w) * 1e6;
   figures.calibration_us = Median(c) * 1e6;
   figures.ratio = Median(ratios);
+  figures.wealthrank_faults = Median(w_faults);
+  figures.calibration_faults = Median(c_faults);
   state.counters["pairs"] = setup.pairs;
   state.counters["wealthrank_us"] = figures.wealthrank_us;
   state.counters["calibration_us"] = figures.calibration_us;
   state.counters["ratio"] = figures.ratio;
+  state.counters["wealthrank_faults"] = figures.wealthrank_faults;
+  state.counters["calibration_faults"] = figures.calibration_faults;
 }
 
 // Instructions the program executes by callgrind's count, or -1.
@@ -261,6 +279,8 @@ void PrintSummary() {
         "calibration %.1f us, ratio %.3f\n",
         setup.pairs, figures.wealthrank_us, figures.calibration_us,
         figures.ratio);
+    std::printf("  page faults, medians: wealthrank %.0f, calibration %.0f\n",
+                figures.wealthrank_faults, figures.calibration_faults);
   }
   std::printf("  system calls:\n");
   PrintCalls("wealthrank", setup.wealthrank_trace);

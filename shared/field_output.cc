@@ -146,29 +146,27 @@ NumberText FormatFixed(SixByteReal value, int decimals) {
   return t;
 }
 
-NumberText FormatTotal(SixByteReal total) {
-  if (IsZero(total)) return FormatFixed(total, 0);
+TotalText FormatTotal(SixByteReal total) {
+  TotalText t;
   int low = total.bytes[0] - 129 - 39;  // of the last significand bit
-  if (low > 24 || low < -39) return FormatFixed(total, 0);
   std::uint64_t significand = SignificandOf(total);
-  std::uint64_t whole;
-  std::uint64_t fraction = 0;
-  if (low >= 0) {
-    whole = significand << low;  // below 2^64
-    if (whole >= kPowersOfTen[18]) return FormatFixed(total, 0);
-  } else {
-    whole = significand >> -low;
-    fraction = significand & ((std::uint64_t{1} << -low) - 1);
+  // Below 2^64, and below 10^18 once whole; else the general way.
+  if (IsZero(total) || low > 24 || low < -39 ||
+      (low >= 0 && (significand << low) >= kPowersOfTen[18])) {
+    Assign(&t, FormatFixed(total, 0).view());
+    return t;
   }
+  std::uint64_t whole = low >= 0 ? significand << low : significand >> -low;
+  std::uint64_t fraction =
+      low >= 0 ? 0 : significand & ((std::uint64_t{1} << -low) - 1);
   if (fraction != 0 && FractionRoundsUp(fraction, -low, DecimalDigits(whole))) {
     ++whole;
   }
-  NumberText t;
   char* first = t.chars.data();
   if (IsNegative(total)) *first++ = '-';
   std::to_chars_result r =
       std::to_chars(first, t.chars.data() + t.chars.size(), whole);
-  t.length = static_cast<std::size_t>(r.ptr - t.chars.data());
+  t.length = static_cast<std::uint8_t>(r.ptr - t.chars.data());
   return t;
 }
 

@@ -42,19 +42,20 @@ NumberText FormatWhole(std::int64_t value);
 // of the caller and stops the program (abort) rather than losing digits.
 NumberText FormatFixed(SixByteReal value, int decimals);
 
+// The field a total is shown in, on the console and in the lists.
+inline constexpr std::size_t kTotalWidth = 20;
+
+// The text of a total, kept with its entry; the longest is a sign and 37
+// digits (the exponent form has 26 characters).
+inline constexpr std::size_t kLongestTotalText = 1 + 37;
+using TotalText = ShortString<kLongestTotalText>;
+
 // A total as the console and the lists show it: FormatFixed(total, 0). The
 // usual totals, below 10^18 and so of at most 18 digits, are formatted
 // directly from their bits: the integer part, and the fraction rounded
 // first to the digits that 18 significant ones leave it (ties to even),
 // then half away from zero to a whole number. Others go to FormatFixed.
-NumberText FormatTotal(SixByteReal total);
-
-// The field a total is shown in, on the console and in the lists.
-inline constexpr std::size_t kTotalWidth = 20;
-
-// The longest text of a total: a sign and 37 digits (the exponent form has
-// 26 characters).
-inline constexpr std::size_t kLongestTotalText = 1 + 37;
+TotalText FormatTotal(SixByteReal total);
 
 }  // namespace wealth
 

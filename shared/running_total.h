@@ -1,13 +1,18 @@
-// The running total of a valuation, kept between six-byte roundings.
+// The total of a valuation: a sum of weight x amount terms, each formed in
+// extended precision (the product, then the sum) and rounded to the six-byte
+// format after every single term. Two paths give the same bits:
 //
-// A total is the sum of weight x count terms, each formed in extended
-// precision (the product, then the sum) and encoded back to six bytes after
-// every single term. Here the terms are computed in integers: when both
-// sides of a sum line up within 64 bits the exact sum is formed there, and
-// as the extended rounding leaves a sum of at most 64 bits as it is, only
-// the six-byte rounding remains. Weights and counts are mostly short
-// numbers, so that is the usual case; every other term goes through the
-// general extended arithmetic (extended.h), which gives the same bits.
+//  - the exact path. Let E be the lowest exponent among the weights (that of
+//    a weight's last significand bit), so that every weight is a whole
+//    number of units of 2^E. While every amount is whole, every product is
+//    below 2^63 units and every partial sum below 2^40 units and inside the
+//    six-byte range, no rounding changes anything: the extended product and
+//    sum have at most 64 significant bits, the partial sum at most 40. The
+//    total is then an integer sum in units of 2^E, encoded once.
+//  - the general path: every term in the extended arithmetic (extended.h),
+//    rounded after each. Where a check of the exact path trips, the general
+//    path takes over at that term, from the exact sum of the terms before
+//    it, which every rounding up to there has left as it is.
 
 #ifndef WEALTH_SHARED_RUNNING_TOTAL_H_
 #define WEALTH_SHARED_RUNNING_TOTAL_H_
@@ -20,145 +25,85 @@
 
 namespace wealth {
 
-// The total is kept taken apart between terms.
-using RunningTotal = SixByteParts;
-
-inline RunningTotal FromSixByte(SixByteReal value) { return Unpack(value); }
-inline SixByteReal ToSixByte(const RunningTotal& total) { return Pack(total); }
-
-// A weight, taken apart and decoded.
-struct WeightTerm {
-  RunningTotal value;
-  Extended decoded;
-  // The significand without its trailing zero bits, and the power of two of
-  // its last bit: most weights are short numbers (1, 175, 0.25 ...).
-  std::uint64_t short_significand = 0;
-  int short_low = 0;
+// The unit of the exact path, 2^exponent. Partial sums stay below 2^40
+// units; where that could leave the six-byte range (units below 2^-128 or
+// above 2^87) the exact path is not `usable`.
+struct ExactUnit {
+  int exponent = 0;
+  bool usable = true;
 };
 
-WeightTerm MakeWeightTerm(SixByteReal weight);
+inline constexpr std::uint64_t kExactSumLimit = std::uint64_t{1} << 40;
 
-// total = six-byte rounding of (total + weight x count), or of (total +
-// weight x amount): the product and the sum formed in extended precision;
-// code 205 at `step` when the result does not fit.
-//
-// Both are inline: they are called once for every term, tens of thousands
-// of times a run, and most terms take their first few lines.
-inline void AddCountTerm(RunningTotal* total, const WeightTerm& weight,
-                         std::int32_t count, Step step);
-inline void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
-                          SixByteReal amount, Step step);
+// The exponent of the last significand bit of a non-zero weight.
+int LowestExponent(SixByteReal weight);
 
-// total = six-byte rounding of (total + product) in the general extended
-// arithmetic, for terms of any size.
-void AddExtendedTerm(RunningTotal* total, const Extended& product, Step step);
+ExactUnit MakeExactUnit(int exponent);
 
-// ---------------------------------------------------------------------------
-// Implementation details.
+// One weight as both paths use it.
+struct WeightTerm {
+  Extended decoded;  // the general path's
+  // The weight in units of the exact path, but at most 2^44 in magnitude: a
+  // larger weight, or 2^44, times any amount but zero lies beyond the sums'
+  // limit, so the check trips all the same; times a count below 2^19 it
+  // stays below 2^63. And the largest amount whose product stays below 2^63.
+  std::int64_t units = 0;
+  std::uint64_t largest_amount = 0;
+};
 
-namespace internal {
+WeightTerm MakeWeightTerm(SixByteReal weight, const ExactUnit& unit);
 
-// The six-byte rounding of an exact sum (-1)^negative x magnitude x 2^low.
-inline RunningTotal RoundSumOf(std::uint64_t magnitude, int low, bool negative,
-                               Step step) {
-  RunningTotal r;
-  if (!RoundToSixByte(magnitude, low, negative, &r)) {
-    Fail(kNumberTooLarge, step);
-  }
-  return r;
+// The exact path's partial sum in units, two's complement, of the first
+// `terms` terms: `exact` turns false at the first term a check trips on.
+struct ExactTotal {
+  std::uint64_t units = 0;
+  int terms = 0;
+  bool exact = true;
+};
+
+// The sum after a term of `product` units, which `fits` the checks of the
+// products. |sum| < limit is one unsigned comparison; a sum that wrapped as
+// an unsigned number lies far beyond it.
+inline void AddExactUnits(ExactTotal* total, std::uint64_t product, bool fits) {
+  std::uint64_t sum = total->units + product;
+  total->exact &= fits && sum + (kExactSumLimit - 1) < 2 * kExactSumLimit - 1;
+  total->units = total->exact ? sum : total->units;
+  total->terms += total->exact ? 1 : 0;
 }
 
-// total + (-1)^negative x a x 2^common, where the total is b x 2^common;
-// both below 2^63, so that the exact sum fits 64 bits.
-inline RunningTotal SumLinedUp(const RunningTotal& total, std::uint64_t a,
-                               std::uint64_t b, int common, bool negative,
-                               Step step) {
-  if (total.negative == negative)
-    return RoundSumOf(b + a, common, negative, step);
-  if (b > a) return RoundSumOf(b - a, common, total.negative, step);
-  if (a > b) return RoundSumOf(a - b, common, negative, step);
-  return RunningTotal{};
+// total += weight x count, for counts below 2^19 in magnitude (the
+// game's derived counts are at most 10 x 32768): the product cannot wrap.
+inline void AddExactCount(ExactTotal* total, const WeightTerm& weight,
+                          std::int32_t count) {
+  AddExactUnits(total,
+                static_cast<std::uint64_t>(weight.units * std::int64_t{count}),
+                true);
 }
 
-inline std::uint32_t CountMagnitude(std::int32_t count) {
-  return count < 0 ? 0u - static_cast<std::uint32_t>(count)
-                   : static_cast<std::uint32_t>(count);
+// total += weight x amount, for a whole amount below 2^63 whose product
+// stays below 2^63 units.
+inline void AddExactAmount(ExactTotal* total, const WeightTerm& weight,
+                           SixByteReal amount) {
+  SixByteParts a = Unpack(amount);
+  int shift = a.low < 0 ? -a.low : 0;
+  std::uint64_t whole = a.significand >> (shift & 63);
+  bool fits = a.low >= 0 ? a.low <= 63 - kSixByteBits
+                         : shift < 64 && (whole << shift) == a.significand;
+  whole <<= a.low > 0 && fits ? a.low : 0;
+  std::uint64_t product = static_cast<std::uint64_t>(weight.units) * whole;
+  AddExactUnits(total, a.negative ? 0 - product : product,
+                fits && whole <= weight.largest_amount);
 }
 
-}  // namespace internal
+// The exact total, encoded: the sum of all the terms when total.exact,
+// else of the first total.terms of them.
+SixByteReal EncodeExact(const ExactTotal& total, const ExactUnit& unit);
 
-inline void AddCountTerm(RunningTotal* total, const WeightTerm& weight,
-                         std::int32_t count, Step step) {
-  // A zero term leaves the total as it is: adding zero is exact, and the
-  // total, decoded exactly, encodes back to itself.
-  if (weight.short_significand == 0 || count == 0) return;
-  std::uint32_t n = internal::CountMagnitude(count);
-  // 23 bits: the product of a 40-bit significand and a count below 2^23 is
-  // below 2^63, so that it and the total, each below 2^63 once lined up,
-  // sum within 64 bits. Every count the game forms (at most 10 x 32767, 19
-  // bits) is below it.
-  if (n >= (1u << 23)) {
-    AddExtendedTerm(total, Multiply(weight.decoded, ExtendedFromInt(count)),
-                    step);
-    return;
-  }
-  // The product is exact; without its trailing zeros it is usually short
-  // enough to line up with the total.
-  int zeros = TrailingZeros(n);
-  std::uint64_t product = weight.short_significand * (n >> zeros);
-  int low = weight.short_low + zeros;
-  bool negative = weight.value.negative != (count < 0);
-  if (total->significand == 0) {
-    *total = internal::RoundSumOf(product, low, negative, step);
-    return;
-  }
-  int shift = total->low - low;
-  if (shift >= 0 && shift <= 23) {
-    // The total's 40 bits moved up by at most 23 stay below 2^63.
-    *total = internal::SumLinedUp(*total, product, total->significand << shift,
-                                  low, negative, step);
-  } else if (shift < 0 && shift > -63 && (product >> (63 + shift)) == 0) {
-    *total = internal::SumLinedUp(*total, product << -shift, total->significand,
-                                  total->low, negative, step);
-  } else {
-    AddExtendedTerm(total, Multiply(weight.decoded, ExtendedFromInt(count)),
-                    step);
-  }
-}
-
-inline void AddAmountTerm(RunningTotal* total, const WeightTerm& weight,
-                          SixByteReal amount, Step step) {
-  if (weight.short_significand == 0 || IsZero(amount)) return;
-  RunningTotal x = FromSixByte(amount);
-  bool negative = weight.value.negative != x.negative;
-  // 24 bits: a short weight (a credit weight of 1, say) times a 40-bit
-  // amount is below 2^64, exact, as the extended product then is. The sum
-  // needs the two sides below 2^63 once lined up; with its trailing zeros
-  // stripped the product of the usual credits and balances is.
-  if (weight.short_significand >> 24 == 0) {
-    std::uint64_t product = weight.short_significand * x.significand;
-    int low = weight.short_low + x.low;
-    int zeros = TrailingZeros(product);
-    product >>= zeros;
-    low += zeros;
-    if (total->significand == 0) {
-      *total = internal::RoundSumOf(product, low, negative, step);
-      return;
-    }
-    int total_zeros = TrailingZeros(total->significand);
-    std::uint64_t t = total->significand >> total_zeros;
-    int total_low = total->low + total_zeros;
-    int common = total_low < low ? total_low : low;
-    int total_shift = total_low - common, term_shift = low - common;
-    if (BitLength(t) + total_shift <= 63 &&
-        BitLength(product) + term_shift <= 63) {
-      *total = internal::SumLinedUp(*total, product << term_shift,
-                                    t << total_shift, common, negative, step);
-      return;
-    }
-  }
-  AddExtendedTerm(total, Multiply(weight.decoded, Decode(amount)), step);
-}
+// The general path: total = six-byte rounding of (total + weight x amount),
+// the product and the sum in extended precision; code 205 at `step` when
+// the result does not fit. The total is kept decoded between terms.
+void AddGeneralTerm(Extended* total, const WeightTerm& weight,
+                    const Extended& amount, Step step);
 
 }  // namespace wealth
 

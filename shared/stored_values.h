@@ -7,6 +7,7 @@
 #ifndef WEALTH_SHARED_STORED_VALUES_H_
 #define WEALTH_SHARED_STORED_VALUES_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -131,7 +132,7 @@ struct ShortString {
 template <std::size_t N>
 void Assign(ShortString<N>* s, std::string_view text) {
   std::size_t n = text.size() < N ? text.size() : N;
-  for (std::size_t i = 0; i < n; ++i) s->chars[i] = text[i];
+  std::copy_n(text.data(), n, s->chars.data());
   s->length = static_cast<std::uint8_t>(n);
 }
 

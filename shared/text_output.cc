@@ -47,8 +47,16 @@ void Write(TextOut* out, std::string_view bytes) {
   }
 }
 
+char* Room(TextOut* out, std::size_t size) {
+  if (out->buffer.size() - out->used < size) WriteBuffer(out);
+  return out->buffer.data() + out->used;
+}
+
+void Advance(TextOut* out, std::size_t n) { out->used += n; }
+
 void WriteLineEnd(TextOut* out) {
-  Write(out, kLineEnd);
+  std::memcpy(Room(out, kLineEnd.size()), kLineEnd.data(), kLineEnd.size());
+  Advance(out, kLineEnd.size());
   if (out->line_mode) WriteBuffer(out);
 }
 

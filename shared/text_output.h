@@ -45,6 +45,14 @@ void Attach(TextOut* out, platform::FileHandle file, std::string_view name,
             Step write_step, bool line_mode);
 
 void Write(TextOut* out, std::string_view bytes);
+
+// Room for `size` bytes (at most kTextBufferSize) at the end of the gathered
+// text, the buffer written out first when it lacks it, so that a line can be
+// built there in place (line_buffer.h); Advance(n) then takes its first n
+// bytes in. Line mode writes at line ends, so a line built so ends with
+// WriteLineEnd.
+char* Room(TextOut* out, std::size_t size);
+void Advance(TextOut* out, std::size_t n);
 void WriteLineEnd(TextOut* out);
 // Writes `bytes` and a line end.
 void WriteLine(TextOut* out, std::string_view bytes);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -176,8 +177,30 @@ SixByteReal RandomReal(std::mt19937_64& rng, int min_exponent,
   return r;
 }
 
+// A six-byte value that holds `d` exactly, or the one nearest to it.
+SixByteReal Real(double d) {
+  std::optional<reference::SixBytes> bytes = reference::ExactSixBytes(d);
+  EXPECT_TRUE(bytes) << d;
+  SixByteReal r;
+  if (bytes) r.bytes = *bytes;
+  return r;
+}
+SixByteReal Nearest(double d) {
+  return SixByteReal{*reference::ToSixBytes(reference::NumberOf(d))};
+}
+
+// A short value: a few significant bits, whole or with a few binary places,
+// as weights and credits usually are.
+SixByteReal ShortReal(std::mt19937_64& rng) {
+  auto n = static_cast<std::int64_t>(rng() % 2001) - 1000;
+  int places = static_cast<int>(rng() % 5) - 2;
+  return Nearest(std::ldexp(static_cast<double>(n), -places));
+}
+
 // Random games with many owners sharing records, random weights and
-// credits of all 40 bits: every subject's total, bit for bit.
+// credits, and every subject's total, bit for bit: in the odd rounds weights
+// and credits of all 40 bits, which mostly take the general path, in the
+// even ones short weights and credits, which mostly take the exact path.
 TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
   std::mt19937_64 rng(20261223);
   std::uniform_int_distribution<int> any16(-32768, 32767);
@@ -190,10 +213,15 @@ TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
     if (kind < 7) return static_cast<std::int16_t>(-10 - corp(rng));
     return static_cast<std::int16_t>(any16(rng));
   };
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 6; ++round) {
+    bool short_values = round % 2 == 0;
+    auto credits = [&](int min_exponent, int max_exponent) {
+      return short_values ? ShortReal(rng)
+                          : RandomReal(rng, min_exponent, max_exponent);
+    };
     Game game;
     for (int item = 2; item <= 27; ++item) {
-      SetWeight(&game.settings, item, RandomReal(rng, -3, 16));
+      SetWeight(&game.settings, item, credits(-3, 16));
     }
     for (int n = 1; n <= kLastDataRecord; ++n) {
       for (int at = 86; at < 120; at += 2) {
@@ -202,11 +230,11 @@ TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
       game.Set(n, kMineOwner, owner());
       game.Set(n, kFighterOwner, owner());
       game.Set(n, kColonyOwner, owner());
-      game.SetCredits(n, RandomReal(rng, -10, 30));
+      game.SetCredits(n, credits(-10, 30));
     }
     for (auto& b : game.ship) b = static_cast<std::uint8_t>(rng());
     for (int p = 0; p <= kLastPlayer; ++p) {
-      SixByteReal bank = RandomReal(rng, 0, 30);
+      SixByteReal bank = credits(0, 30);
       std::memcpy(game.bank.data() + std::ptrdiff_t{p} * 6, bank.bytes.data(),
                   6);
     }
@@ -216,149 +244,99 @@ TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
     Weights weights = DecodeWeights(game.settings);
     SettingsBytes settings = EncodeSettings(game.settings);
     reference::GameBytes bytes = BytesOf(game, settings);
+    int exact_totals = 0;
     for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
-      SixByteReal total = ValuePlayer(weights, *holdings, p, ReadPlayer(f, p),
-                                      ReadShip(f, p), ReadBank(f, p));
-      EXPECT_EQ(total, Reference(reference::PlayerTotal(bytes, p)))
-          << "player " << p;
+      bool exact = false;
+      EXPECT_EQ(ValuePlayer(weights, *holdings, p, ReadPlayer(f, p),
+                            ReadShip(f, p), ReadBank(f, p), &exact),
+                Reference(reference::PlayerTotal(bytes, p)))
+          << "player " << p << (exact ? ", exact path" : "");
+      exact_totals += exact ? 1 : 0;
     }
     for (int c = kFirstCorp; c <= kLastCorp; ++c) {
-      EXPECT_EQ(ValueCorp(weights, *holdings, c),
+      bool exact = false;
+      EXPECT_EQ(ValueCorp(weights, *holdings, c, &exact),
                 Reference(reference::CorpTotal(bytes, c)))
-          << "corporation " << c;
+          << "corporation " << c << (exact ? ", exact path" : "");
+      exact_totals += exact ? 1 : 0;
     }
+    // Both paths are taken, each often.
+    EXPECT_GT(short_values ? exact_totals : 199 - exact_totals, 50)
+        << "round " << round;
   }
 }
 
-}  // namespace
-}  // namespace wealth
-
-namespace wealth {
-namespace {
-
-// The running total's exact integer sums against the extended arithmetic,
-// term by term: ties at both roundings, cancellation, totals far above and
-// far below the term, counts beyond 2^24, tiny values near 2^-128.
-TEST(Valuation, TermsMatchTheExtendedArithmetic) {
-  std::mt19937_64 rng(5);
-  auto real = [&](int min_e, int max_e) {
-    SixByteReal r;
-    r.bytes[0] = static_cast<std::uint8_t>(
-        std::uniform_int_distribution<int>(min_e, max_e)(rng));
-    for (int i = 1; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(rng());
-    // Short significands make exact ties likely.
-    if (rng() % 2) r.bytes[1] = r.bytes[2] = r.bytes[3] = 0;
-    return r;
-  };
-  std::uniform_int_distribution<int> any_count(-(1 << 25), 1 << 25);
-  std::uniform_int_distribution<int> small_count(-40, 40);
-  int checked = 0;
-  for (int i = 0; i < 200000; ++i) {
-    int low_e = i % 3 == 0 ? 1 : 100, high_e = i % 3 == 0 ? 60 : 200;
-    SixByteReal start = rng() % 8 == 0 ? SixByteReal{} : real(low_e, high_e);
-    SixByteReal weight = real(low_e, high_e);
-    Extended sum;
-    SixByteReal expected;
-    RunningTotal total = FromSixByte(start);
-    WeightTerm w = MakeWeightTerm(weight);
-    if (i % 2 == 0) {
-      std::int32_t count = i % 4 == 0 ? small_count(rng) : any_count(rng);
-      sum =
-          Add(Decode(start), Multiply(Decode(weight), ExtendedFromInt(count)));
-      if (!TryEncode(sum, &expected)) continue;  // 205: covered end to end
-      AddCountTerm(&total, w, count, Step::kPlayerTotal);
-    } else {
-      SixByteReal amount = real(low_e, high_e);
-      sum = Add(Decode(start), Multiply(Decode(weight), Decode(amount)));
-      if (!TryEncode(sum, &expected)) continue;
-      AddAmountTerm(&total, w, amount, Step::kPlayerTotal);
-    }
-    ASSERT_EQ(ToSixByte(total), expected) << "case " << i;
-    ++checked;
-  }
-  EXPECT_GT(checked, 150000);
-}
-
-SixByteReal Six(std::initializer_list<int> bytes) {
-  SixByteReal r;
-  int i = 0;
-  for (int b : bytes) r.bytes[i++] = static_cast<std::uint8_t>(b);
-  return r;
-}
-
-// A value of exponent byte e and 40-bit significand (top bit set).
-SixByteReal WithSignificand(int e, std::uint64_t significand) {
-  return SixByteReal{reference::SixBytesOf(e, significand)};
-}
-
-TEST(Valuation, TermsAtTheEdgesMatchTheExtendedArithmetic) {
-  const SixByteReal one = Six({0x81, 0, 0, 0, 0, 0});
-  // 13367 x 164511353 = 2^41 - 1: a product of 41 ones, exact in extended
-  // precision, that the six-byte rounding carries to the next power of two.
-  const SixByteReal ones_a = WithSignificand(64, std::uint64_t{13367} << 26);
-  const SixByteReal ones_b =
-      WithSignificand(65, std::uint64_t{164511353} << 12);
-  const SixByteReal ones_b_higher =
-      WithSignificand(66, std::uint64_t{164511353} << 12);
+// The exact path at the edges of its checks, on a player with credits, a
+// bank balance and alignment, and weights chosen per case (all others
+// zero): whether it holds, and the total either way against the reference
+// (the exact path's own total where it holds).
+TEST(Valuation, TheExactPathHoldsUpToItsLimits) {
+  const double two40 = std::ldexp(1.0, 40);
   struct Case {
     const char* what;
-    SixByteReal start, weight, amount;
-    std::int32_t count;  // used when amount is zero
+    double credit_weight, alignment_weight;  // items 2 and 9
+    double credits, bank;
+    int alignment;
+    bool exact;
   } cases[] = {
-      {"2^40 + 1: a tie, away from zero",
-       Six({0xA9, 0, 0, 0, 0, 0}),
-       one,
-       {},
-       1},
-      {"2^41 + 1: lost", Six({0xAA, 0, 0, 0, 0, 0}), one, {}, 1},
-      {"cancels to zero", Six({0x83, 0, 0, 0, 0, 0x20}), one, {}, -5},
-      {"a leading bit below 2^-128 is zero even when it would round up",
-       {},
-       ones_a,
-       ones_b,
-       0},
-      {"one place higher it rounds up to the next exponent",
-       {},
-       ones_a,
-       ones_b_higher,
-       0},
-      {"a total far above the term", Six({0xF0, 1, 2, 3, 4, 5}), one, {}, 3},
-      {"a term far above the total",
-       Six({0x81, 1, 2, 3, 4, 5}),
-       Six({0xF0, 0, 0, 0, 0, 0}),
-       {},
-       7},
-      {"a count beyond 2^24",
-       Six({0x90, 9, 9, 9, 9, 9}),
-       Six({0x85, 1, 0, 0, 0x80, 0x11}),
-       {},
-       (1 << 24) + 3},
+      {"a sum of 2^40 - 1 units", 1, 0, two40 - 1, 0, 0, true},
+      {"a sum of 2^40 units", 1, 0, two40, 0, 0, false},
+      {"2^40 units reached by the second term", 1, 0, two40 - 1, 1, 0, false},
+      {"a negative sum of 2^40 - 1 units", 1, 0, -(two40 - 1), 0, 0, true},
+      {"units of a quarter: 2^38 - 1 credits", 1, 0.25, std::ldexp(1.0, 38) - 1,
+       0, 0, true},
+      {"units of a quarter: 2^38 credits", 1, 0.25, std::ldexp(1.0, 38), 0, 0,
+       false},
+      {"terms that cancel", 3, 0.25, 12345, -12345, -40, true},
+      // Weights of 1 and 2^-20 make 2^20 units a credit: credits of 2^44 + 32
+      // give a product of 2^64 + 2^25 units, which would wrap to a small one.
+      {"a product of 2^63 units or more", 1, std::ldexp(1.0, -20),
+       std::ldexp(1.0, 44) + 32, 0, 0, false},
+      {"a fraction of a credit", 1, 0, 0.5, 0, 0, false},
+      {"a tenth as a weight, once", 0.1, 0, 1, 0, 0, true},
+      {"a tenth as a weight, twice", 0.1, 0, 1, 1, 0, false},
+      {"a third as a weight", 1.0 / 3, 0, 1, 0, 0, true},
+      {"a third as a weight, times 3", 1.0 / 3, 0, 3, 0, 0, false},
+      {"2^50 + 2^11 with a weight of 1: beyond 2^44 units", 1,
+       std::ldexp(1.0, 50) + std::ldexp(1.0, 11), 7, 0, 1, false},
+      {"the smallest unit, 2^-128", std::ldexp(1.0, -128), 0, 3, 0, 0, true},
+      {"a unit below 2^-128", std::ldexp(1.0, -128) + std::ldexp(1.0, -130), 0,
+       3, 0, 0, false},
+      {"the largest unit, 2^87", std::ldexp(1.0, 87), 0, two40 - 1, 0, 0, true},
+      {"a unit of 2^88", std::ldexp(1.0, 88), 0, 1, 0, 0, false},
+      {"no weight that is used", 0, 0, 5, 0, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RunningTotal total = FromSixByte(c.start);
-    WeightTerm w = MakeWeightTerm(c.weight);
-    Extended product;
-    if (IsZero(c.amount)) {
-      product = Multiply(Decode(c.weight), ExtendedFromInt(c.count));
-      AddCountTerm(&total, w, c.count, Step::kPlayerTotal);
-    } else {
-      product = Multiply(Decode(c.weight), Decode(c.amount));
-      AddAmountTerm(&total, w, c.amount, Step::kPlayerTotal);
+    Game game;
+    for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
+      SetWeight(&game.settings, item, SixByteReal{});
     }
-    SixByteReal expected;
-    ASSERT_TRUE(TryEncode(Add(Decode(c.start), product), &expected));
-    EXPECT_EQ(ToSixByte(total), expected);
-  }
-}
+    SetWeight(&game.settings, kCreditItem, Nearest(c.credit_weight));
+    SetWeight(&game.settings, kAlignmentItem, Nearest(c.alignment_weight));
+    // A weight that is never used plays no part, though its last bit lies
+    // below every unit the exact path can take.
+    SetWeight(&game.settings, kHoloScanItem,
+              Real(std::ldexp(1.0, -100) + std::ldexp(1.0, -139)));
+    constexpr int kPlayer = 7;
+    game.SetCredits(kPlayer, Real(c.credits));
+    game.Set(kPlayer, 116, static_cast<std::int16_t>(c.alignment));
+    SixByteReal bank = Real(c.bank);
+    std::memcpy(game.bank.data() + std::ptrdiff_t{kPlayer} * 6,
+                bank.bytes.data(), 6);
 
-TEST(Valuation, TotalsTakenApartRoundTrip) {
-  std::mt19937_64 rng(9);
-  for (int i = 0; i < 1000; ++i) {
-    SixByteReal r;
-    for (auto& b : r.bytes) b = static_cast<std::uint8_t>(rng());
-    if (r.bytes[0] == 0) continue;
-    EXPECT_EQ(ToSixByte(FromSixByte(r)), r);
+    auto holdings = std::make_unique<Holdings>();
+    const GameFiles& f = game.Loaded();
+    IndexHoldings(f, holdings.get());
+    Weights weights = DecodeWeights(game.settings);
+    SettingsBytes settings = EncodeSettings(game.settings);
+    SixByteReal expected =
+        Reference(reference::PlayerTotal(BytesOf(game, settings), kPlayer));
+    bool exact = !c.exact;
+    EXPECT_EQ(ValuePlayer(weights, *holdings, kPlayer, ReadPlayer(f, kPlayer),
+                          ReadShip(f, kPlayer), ReadBank(f, kPlayer), &exact),
+              expected);
+    EXPECT_EQ(exact, c.exact);
   }
 }
 

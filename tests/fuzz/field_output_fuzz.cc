@@ -120,9 +120,9 @@ std::string Padded(const std::string& text, int width) {
 }
 
 // Room for the longest text of an input in a field of the widest width.
-using Line = LineBuffer<4096>;
+using FieldLine = LineBuffer<4096>;
 
-std::string_view Taken(Line* line) {
+std::string_view Taken(FieldLine* line) {
   std::string_view bytes = line->view();
   line->length = 0;
   return bytes;
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CheckSame(FormatFixed(value, decimals).view(), expected);
   if (decimals == 0) CheckSame(FormatTotal(value).view(), expected);
 
-  auto line = std::make_unique<Line>();
+  auto line = std::make_unique<FieldLine>();
   auto field = static_cast<std::size_t>(width);
   NumberText fixed = FormatFixed(value, decimals);
   AddField(line.get(), fixed.view(), field);

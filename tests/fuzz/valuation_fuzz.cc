@@ -1,8 +1,16 @@
 // Record decoding and valuation against the literal valuation in the
 // general extended arithmetic, and that against the tests' exact reference.
+// Where the valuation's exact path holds for every term of a subject, the
+// total is the exact path's own.
 //
-// The input: the 26 weights (156 bytes), then chunks that each place records
-// into an otherwise zero game. A chunk is a header byte (its low two bits
+// The input: a shape byte, the 26 weights (156 bytes), then chunks that each
+// place records into an otherwise zero game. Bit 0 of the shape byte makes
+// each weight's six bytes choose a value near the limits of the exact path
+// (short weights such as 1, 175, a quarter, a tenth, a third, 2^50 + 2^11,
+// units near 2^-128 and 2^87, the largest value), bit 1 does the same for
+// the credits and balances of the placed records (sums near 2^38 and 2^40,
+// products near 2^63, fractions, huge values); with the bit clear the bytes
+// are the value itself. A chunk is a header byte (its low two bits
 // pick the kind: a deployment, a colony, or a player with its ship and bank
 // records; its top bit makes the owner fields name one of a few players and
 // corporations, so that owners share records), two bytes choosing the
@@ -47,6 +55,72 @@ void Place(const std::uint8_t* chunk, std::size_t size, std::uint8_t* to,
   std::memcpy(to, chunk, size < record_size ? size : record_size);
 }
 
+constexpr std::uint8_t kShapedWeights = 1;
+constexpr std::uint8_t kShapedCredits = 2;
+
+// (-1)^negative x m x 2^e as six bytes, m below 2^40 (0 for zero).
+SixByteReal Value(std::uint64_t m, int e, bool negative) {
+  SixByteParts parts;
+  if (!RoundToSixByte(m, e, negative, &parts)) {
+    return Value((std::uint64_t{1} << 40) - 1, 86, negative);  // the largest
+  }
+  return Pack(parts);
+}
+
+struct Shape {
+  std::uint64_t m;
+  int e;
+  bool scaled;  // moved by a few places, with the value's sign
+};
+
+// Six bytes of a weight or a credit field, shaped: the first byte chooses
+// an entry, the second a shift of up to three places either way, the third
+// the sign; past the table's end the bytes stay as they are.
+template <std::size_t N>
+void ShapeValue(const Shape (&table)[N], std::uint8_t* six) {
+  std::size_t pick = six[0] % (N + 2);
+  if (pick >= N) return;
+  const Shape& s = table[pick];
+  int shift = s.scaled ? six[1] % 7 - 3 : 0;
+  SixByteReal v = Value(s.m, s.e + shift, (six[2] & 1) != 0);
+  std::memcpy(six, v.bytes.data(), 6);
+}
+
+constexpr std::uint64_t kTenth = 0xCCCCCCCCCD;  // x 2^-43
+constexpr std::uint64_t kThird = 0xAAAAAAAAAB;  // x 2^-41
+constexpr std::uint64_t kOnes = (std::uint64_t{1} << 40) - 1;
+
+constexpr Shape kWeightShapes[] = {
+    {1, 0, true},
+    {3, 0, true},
+    {175, 0, true},
+    {1000, 0, true},
+    {1, -2, true},  // a quarter
+    {kTenth, -43, true},
+    {kThird, -41, true},
+    {(std::uint64_t{1} << 39) + 1, 11, false},    // 2^50 + 2^11
+    {1, -128, false},                             // the smallest unit
+    {(std::uint64_t{1} << 39) + 1, -167, false},  // a unit of 2^-167
+    {1, 87, false},                               // the largest unit
+    {1, 88, false},
+    {kOnes, 87, false},  // the largest value
+    {0, 0, false},
+};
+
+constexpr Shape kCreditShapes[] = {
+    {kOnes, 0, true},                          // 2^40 - 1
+    {1, 40, true},                             // 2^40
+    {(std::uint64_t{1} << 39) + 1, 1, true},   // 2^40 + 2
+    {(std::uint64_t{1} << 38) - 1, 0, true},   // 2^38 - 1
+    {(std::uint64_t{1} << 34) + 1, 10, true},  // 2^44 + 2^10
+    {kOnes, 23, false},                        // the largest whole amount
+    {1, 63, false},                            // 2^63: too large to be whole
+    {1, -1, true},                             // a half
+    {3, -1, true},                             // one and a half
+    {kOnes, 60, false},                        // huge: the total overflows
+    {12345, 0, true},
+};
+
 void SetOwners(std::uint8_t* record) {
   for (int at : {106, 110, 116}) {
     std::int16_t owner = SharedOwner(record[at]);
@@ -67,8 +141,8 @@ void MarkOwners(const std::uint8_t* record, Subjects* subjects) {
   }
 }
 
-void Build(const std::uint8_t* in, std::size_t size, Images* g,
-           Subjects* subjects) {
+void Build(const std::uint8_t* in, std::size_t size, bool shaped_credits,
+           Images* g, Subjects* subjects) {
   std::size_t i = 0;
   while (i + 3 <= size) {
     std::uint8_t header = in[i];
@@ -102,6 +176,13 @@ void Build(const std::uint8_t* in, std::size_t size, Images* g,
       }
     }
     Place(body, left, record, kDataRecordSize);
+    if (shaped_credits) {
+      ShapeValue(kCreditShapes, record + 120);
+      if (header % 4 >= 2) {
+        int p = kFirstPlayer + static_cast<int>(number % 149);
+        ShapeValue(kCreditShapes, g->bank + p * kBankRecordSize);
+      }
+    }
     if (header & 0x80) SetOwners(record);
     MarkOwners(record, subjects);
     std::size_t taken =
@@ -123,7 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   using namespace wealth;
   using namespace wealth::fuzz;
   constexpr std::size_t kWeightBytes = std::size_t{6} * kWeightCount;
-  if (size < kWeightBytes) return 0;
+  if (size < 1 + kWeightBytes) return 0;
+  std::uint8_t shape = *data++;
+  --size;
   static auto images = std::make_unique<Images>();
   static auto files = std::make_unique<GameFiles>();
   static auto holdings = std::make_unique<Holdings>();
@@ -135,12 +218,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     SixByteReal w;
     std::memcpy(w.bytes.data(),
                 data + std::ptrdiff_t{6} * (item - kFirstWeightItem), 6);
+    if (shape & kShapedWeights) ShapeValue(kWeightShapes, w.bytes.data());
     SetWeight(&settings, item, w);
   }
   Subjects subjects;
   subjects.set(kFirstPlayer);
   subjects.set(200 + kFirstCorp);
-  Build(data + kWeightBytes, size - kWeightBytes, images.get(), &subjects);
+  Build(data + kWeightBytes, size - kWeightBytes, (shape & kShapedCredits) != 0,
+        images.get(), &subjects);
 
   TakeDataRecords(files.get(), 0, images->data, sizeof images->data);
   TakeShipRecords(files.get(), 0, images->ship, sizeof images->ship);
