@@ -69,8 +69,12 @@ void Flush(TextOut* out) { WriteBuffer(out); }
 
 void CloseText(TextOut* out, Step close_step) {
   WriteBuffer(out);
-  if (!platform::SetSize(out->file, out->written) ||
-      !platform::Close(&out->file)) {
+  // Only a file that another run made longer is cut: the cut costs a file
+  // system far more than a look at the size.
+  auto written = static_cast<long long>(out->written);
+  bool cut = platform::FileSize(out->file) == written ||
+             platform::SetSize(out->file, out->written);
+  if (!cut || !platform::Close(&out->file)) {
     Fail(kWriteFailure, close_step, SystemCause(out->name.view()));
   }
 }

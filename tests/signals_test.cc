@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,29 +33,43 @@ void SayLastWords(bool interrupt) {
                interrupt ? 10 : 7);
 }
 
+// The terminal's modes put back, for the signals that end the process.
+void SayRestored() { (void)!write(STDOUT_FILENO, "restored\n", 9); }
+
+// The signals that end a run on purpose get the last words; every other
+// one that ends the process takes its default action at once, and only
+// while a terminal is watched is it handled, to give the terminal back.
 TEST(Signals, EndingSignalsEndAtOnceAfterTheLastWords) {
   struct Case {
     int signal_number;
+    bool terminal;
     int status;
-    const char* last_words;
+    const char* said;
   } cases[] = {
-      {SIGINT, 255, "interrupt\n"},
-      {SIGTERM, 128 + SIGTERM, "ending\n"},
-      {SIGHUP, 128 + SIGHUP, "ending\n"},
-      {SIGUSR1, 128 + SIGUSR1, "ending\n"},
-      {SIGALRM, 128 + SIGALRM, "ending\n"},
-      {SIGRTMIN, 128 + SIGRTMIN, "ending\n"},
+      {SIGINT, false, 255, "interrupt\n"},
+      {SIGTERM, false, 128 + SIGTERM, "ending\n"},
+      {SIGHUP, false, 128 + SIGHUP, "ending\n"},
+      {SIGQUIT, false, 128 + SIGQUIT, "ending\n"},
+      {SIGUSR1, false, 128 + SIGUSR1, ""},
+      {SIGALRM, false, 128 + SIGALRM, ""},
+      {SIGTERM, true, 128 + SIGTERM, "ending\nrestored\n"},
+      {SIGUSR1, true, 128 + SIGUSR1, "ending\nrestored\n"},
+      {SIGRTMIN, true, 128 + SIGRTMIN, "ending\nrestored\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(strsignal(c.signal_number));
+    SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
+                 (c.terminal ? ", terminal watched" : ""));
     auto child = RunInChild([&] {
       StartAsAShellWould();
+      rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       EndOnSignals(SayLastWords);
+      if (c.terminal) WatchTerminal(SayRestored, nullptr);
       raise(c.signal_number);
       (void)!write(STDOUT_FILENO, "not reached\n", 12);
     });
     EXPECT_EQ(child.status, c.status);
-    EXPECT_EQ(child.output, c.last_words);
+    EXPECT_EQ(child.output, c.said);
   }
 }
 

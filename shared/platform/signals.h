@@ -1,17 +1,19 @@
 // The platform layer for signals: every signal disposition of both programs
 // is set here, and nowhere else.
 //
-// An ending signal (one whose default action ends the process: SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, the real-time signals and the
-// like; on Windows Ctrl-C, Ctrl-Break and the console closing) ends the run
-// at once, whatever call the program waits in: a write to a pipe nobody
-// reads, a terminal stopped with Ctrl-S, a key read. On the way out the
-// program's last words are said and the terminal's modes are put back;
-// then an interrupt (SIGINT, Ctrl-C) ends with status 255 and every other
-// signal takes its default action, so that whoever started the program sees
-// the signal's usual status. A signal that was ignored when the program
-// started (nohup, a background job) stays ignored, and one that already had
-// a handler (a sanitizer's) keeps it.
+// An ending signal (one whose default action ends the process) ends the
+// run at once, whatever call the program waits in: a write to a pipe nobody
+// reads, a terminal stopped with Ctrl-S, a key read. The signals that end a
+// run on purpose (SIGINT, SIGTERM, SIGHUP, SIGQUIT; on Windows Ctrl-C,
+// Ctrl-Break and the console closing) are handled: the program's last words
+// are said on the way out. The others (SIGALRM, SIGUSR1, the real-time
+// signals and the like) take their default action, which ends the run as
+// promptly, unless a terminal is watched: then they are handled too, so that
+// its modes are put back first. An interrupt (SIGINT, Ctrl-C) ends with
+// status 255 and every other signal takes its default action, so that
+// whoever started the program sees the signal's usual status. A signal that
+// was ignored when the program started (nohup, a background job) stays
+// ignored, and one that already had a handler (a sanitizer's) keeps it.
 //
 // A write to a pipe whose reader has gone, and one beyond the file-size
 // limit, fail like any other write (SIGPIPE and SIGXFSZ are ignored), so
@@ -27,14 +29,15 @@
 
 namespace wealth::platform {
 
-// Takes over the ending signals for the rest of the run. `last_words` (may
+// Takes over the signals that end a run on purpose. `last_words` (may
 // be null) runs on the way out, told whether the signal is an interrupt; it
 // runs in a signal handler, so it may only do what is safe there, and must
 // not wait for ever (no write that blocks until a reader reads).
 void EndOnSignals(void (*last_words)(bool interrupt));
 
-// Called once the terminal's modes have been changed: `restore` puts them
-// back, on every way the process ends by a signal (faults included) and
+// Called once the terminal's modes have been changed: every other ending
+// signal is handled from now on, and `restore` puts the modes back on every
+// way the process ends by a signal (faults included) and
 // while a stop from outside holds it; `resumed` is told when the process
 // goes on after a stop, so that the screen can be drawn again. Both run in
 // signal handlers.

@@ -18,12 +18,17 @@
 namespace wealth::platform {
 namespace {
 
-// The signals whose default action ends the process, sent from outside or
-// raised by a timer or a limit. SIGPIPE and SIGXFSZ are not among them: they
-// are ignored, so that the write fails instead.
-constexpr int kEndingSignals[] = {
-    SIGINT,    SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
-    SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+// The signals that end a run on purpose: Ctrl-C, kill and timeout, a
+// terminal that closes, Ctrl-\. They get the program's last words.
+constexpr int kAnnouncedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The other signals whose default action ends the process, sent from
+// outside or raised by a timer or a limit. That action ends the run at once
+// with the signal's usual status; they are handled only while the terminal
+// is watched, to give it back first. SIGPIPE and SIGXFSZ are not among
+// them: they are ignored, so that the write fails instead.
+constexpr int kOtherEndingSignals[] = {
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -64,11 +69,17 @@ int g_holds = 0;
 sigset_t g_mask_before_hold;
 
 template <typename Each>
-void ForEachEndingSignal(Each each) {
-  for (int s : kEndingSignals) each(s);
+void ForEachOtherEndingSignal(Each each) {
+  for (int s : kOtherEndingSignals) each(s);
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
 #endif
+}
+
+template <typename Each>
+void ForEachEndingSignal(Each each) {
+  for (int s : kAnnouncedSignals) each(s);
+  ForEachOtherEndingSignal(each);
 }
 
 sigset_t HeldSet() {
@@ -125,42 +136,45 @@ extern "C" void OnContinue(int) {
   errno = saved_errno;
 }
 
-// Whether the signal is still as the process found it: neither ignored
-// (nohup) nor handled by someone else.
-bool AtDefault(int signal_number) {
-  struct sigaction now;
-  if (sigaction(signal_number, nullptr, &now) != 0) return false;
-  return now.sa_handler == SIG_DFL && (now.sa_flags & SA_SIGINFO) == 0;
-}
-
+// Sets the signal's action unless the process found it ignored (nohup) or
+// handled by someone else (a sanitizer): then the action found is put back.
+// The caller holds the signals meanwhile, so that none is taken by the new
+// action in between.
 void TakeOver(int signal_number, void (*handler)(int), const sigset_t& mask,
               int flags) {
-  if (!AtDefault(signal_number)) return;
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_mask = mask;
   action.sa_flags = flags;
-  sigaction(signal_number, &action, nullptr);
+  struct sigaction found;
+  if (sigaction(signal_number, &action, &found) != 0) return;
+  if (found.sa_handler != SIG_DFL || (found.sa_flags & SA_SIGINFO) != 0) {
+    sigaction(signal_number, &found, nullptr);
+  }
 }
 
 }  // namespace
 
 void EndOnSignals(void (*last_words)(bool interrupt)) {
   g_last_words = last_words;
+  HoldEndingSignals();
   sigset_t none;
   sigemptyset(&none);
-  ForEachEndingSignal(
-      [&none](int s) { TakeOver(s, OnEndingSignal, none, SA_NODEFER); });
-  for (int s : kIgnoredSignals) {
-    if (AtDefault(s)) signal(s, SIG_IGN);
+  for (int s : kAnnouncedSignals) {
+    TakeOver(s, OnEndingSignal, none, SA_NODEFER);
   }
+  for (int s : kIgnoredSignals) TakeOver(s, SIG_IGN, none, 0);
+  ReleaseEndingSignals();
 }
 
 void WatchTerminal(void (*restore)(), void (*resumed)()) {
   g_restore = restore;
   g_resumed = resumed;
+  HoldEndingSignals();
   sigset_t none;
   sigemptyset(&none);
+  ForEachOtherEndingSignal(
+      [&none](int s) { TakeOver(s, OnEndingSignal, none, SA_NODEFER); });
   for (int s : kFaultSignals) TakeOver(s, OnFault, none, 0);
   // A stop waits for the handler of another stop or ending signal, and they
   // for it; not SIGCONT, which must reach a process stopped in the handler.
@@ -168,6 +182,7 @@ void WatchTerminal(void (*restore)(), void (*resumed)()) {
   sigaddset(&mask, SIGTTOU);
   for (int s : kStopSignals) TakeOver(s, OnStop, mask, 0);
   TakeOver(SIGCONT, OnContinue, mask, 0);
+  ReleaseEndingSignals();
 }
 
 void HoldEndingSignals() {
