@@ -90,20 +90,31 @@ TextOut* StandardOutputText() {
   return &g_standard_output;
 }
 
-void FlushStandardOutputQuietly() {
-  if (!g_standard_output_ready || g_standard_output.used == 0) return;
+namespace {
+
+// What standard output has gathered, taken off it so that it is never
+// written twice; 0 when there is nothing.
+std::size_t TakeGathered() {
+  if (!g_standard_output_ready) return 0;
   std::size_t n = g_standard_output.used;
   g_standard_output.used = 0;
-  (void)platform::WriteAll(g_standard_output.file,
-                           g_standard_output.buffer.data(), n);
+  return n;
+}
+
+}  // namespace
+
+void FlushStandardOutputQuietly() {
+  if (std::size_t n = TakeGathered()) {
+    (void)platform::WriteAll(g_standard_output.file,
+                             g_standard_output.buffer.data(), n);
+  }
 }
 
 void SayGatheredLines() {
-  if (!g_standard_output_ready || g_standard_output.used == 0) return;
-  std::size_t n = g_standard_output.used;
-  g_standard_output.used = 0;
-  (void)platform::WriteWithoutWaiting(g_standard_output.file,
-                                      g_standard_output.buffer.data(), n);
+  if (std::size_t n = TakeGathered()) {
+    (void)platform::WriteWithoutWaiting(g_standard_output.file,
+                                        g_standard_output.buffer.data(), n);
+  }
 }
 
 }  // namespace wealth
