@@ -41,46 +41,25 @@ void IndexColonies(const GameFiles& files, Holdings* h) {
   }
 }
 
-// The two ways to sum a subject's terms (running_total.h). Each takes the
-// terms as weight item and count, or weight item and six-byte amount, and
-// the point where a record the files do not hold would be read.
-struct ExactPath {
-  const Weights* w;
-  ExactTotal total;
-
-  void Count(int item, std::int32_t count) {
-    AddExactCount(&total, w->of[item], count);
-  }
-  void Amount(int item, SixByteReal amount) {
-    AddExactAmount(&total, w->of[item], amount);
-  }
-  // Every term before it was exact, so no sum before it was too large.
-  void Missing(Step step, const FailureCause& cause) const {
-    if (total.exact) Fail(kReadFailure, step, cause);
-  }
-};
-
-// It skips the terms the exact path has taken, and starts from their sum.
-struct GeneralPath {
+// A subject's terms, summed (running_total.h): each is a weight item and a
+// count, or a weight item and a six-byte amount.
+struct Path {
   const Weights* w;
   Step step;
-  int skip;
-  Extended total;
+  RunningTotal total;
 
   void Count(int item, std::int32_t count) {
-    if (skip-- <= 0) {
-      AddGeneralTerm(&total, w->of[item], ExtendedFromInt(count), step);
+    if (!AddCount(&total, w->of[item], count, w->unit)) {
+      Fail(kNumberTooLarge, step);
     }
   }
   void Amount(int item, SixByteReal amount) {
-    if (skip-- <= 0) AddGeneralTerm(&total, w->of[item], Decode(amount), step);
-  }
-  static void Missing(Step step, const FailureCause& cause) {
-    Fail(kReadFailure, step, cause);
+    if (!AddAmount(&total, w->of[item], amount, w->unit)) {
+      Fail(kNumberTooLarge, step);
+    }
   }
 };
 
-template <typename Path>
 void AddDeployment(const DeploymentRecord& d, bool mines, Path* path) {
   if (mines) {
     path->Count(kMineItem, d.mines);
@@ -90,7 +69,6 @@ void AddDeployment(const DeploymentRecord& d, bool mines, Path* path) {
   }
 }
 
-template <typename Path>
 void AddColony(const ColonyRecord& c, Path* path) {
   // The derived counts are formed in 32 bits: three groups of 20000
   // colonists are 60000, beyond 16 bits.
@@ -108,7 +86,6 @@ void AddColony(const ColonyRecord& c, Path* path) {
 // What the scans of every deployment and every colony record add for
 // `owner`. A record the files do not hold stops the scan where it would be
 // read, after the terms of the records before it.
-template <typename Path>
 void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* to) {
   // Kept in a copy of its own, which no record's bytes can alias, so that
   // it can stay in registers.
@@ -119,21 +96,20 @@ void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* to) {
     AddDeployment(h.files->deployments[share / 2], share % 2 == 0, &path);
   }
   if (!h.all_deployments) {
-    path.Missing(Step::kDeploymentRead,
-                 ReadCause(kDataFileName, h.files->data_error));
+    Fail(kReadFailure, Step::kDeploymentRead,
+         ReadCause(kDataFileName, h.files->data_error));
   }
   const auto& c = h.colonies;
   for (int k = c.first[slot]; k != c.kEnd; k = c.next[k]) {
     AddColony(h.files->colonies[k], &path);
   }
   if (!h.all_colonies) {
-    path.Missing(Step::kColonyRead,
-                 ReadCause(kDataFileName, h.files->data_error));
+    Fail(kReadFailure, Step::kColonyRead,
+         ReadCause(kDataFileName, h.files->data_error));
   }
   *to = path;
 }
 
-template <typename Path>
 void AddPlayerTerms(const Holdings& holdings, int player,
                     const PlayerRecord& record, const ShipRecord& ship,
                     SixByteReal bank, Path* path) {
@@ -154,19 +130,13 @@ void AddPlayerTerms(const Holdings& holdings, int player,
   AddOwnerScans(holdings, PlayerOwnerCode(player), path);
 }
 
-// The terms that `add_terms` gives a path, on the exact path, and from the
-// term where it does not hold, on the general path.
-template <typename AddTerms>
-SixByteReal Value(const Weights& weights, Step step, bool* exact,
-                  AddTerms add_terms) {
-  ExactPath path{&weights, {0, 0, weights.unit.usable}};
-  if (path.total.exact) add_terms(&path);
-  SixByteReal total = EncodeExact(path.total, weights.unit);
+Path StartPath(const Weights& weights, Step step) {
+  return Path{&weights, step, {0, weights.unit.usable, {}}};
+}
+
+SixByteReal TotalOf(const Path& path, bool* exact) {
   if (exact != nullptr) *exact = path.total.exact;
-  if (path.total.exact) return total;
-  GeneralPath general{&weights, step, path.total.terms, Decode(total)};
-  add_terms(&general);
-  return Encode(general.total, step);
+  return TotalOf(path.total, path.w->unit);
 }
 
 }  // namespace
@@ -199,16 +169,16 @@ void IndexHoldings(const GameFiles& files, Holdings* holdings) {
 SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
                         int player, const PlayerRecord& record,
                         const ShipRecord& ship, SixByteReal bank, bool* exact) {
-  return Value(weights, Step::kPlayerTotal, exact, [&](auto* path) {
-    AddPlayerTerms(holdings, player, record, ship, bank, path);
-  });
+  Path path = StartPath(weights, Step::kPlayerTotal);
+  AddPlayerTerms(holdings, player, record, ship, bank, &path);
+  return TotalOf(path, exact);
 }
 
 SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
                       int corp, bool* exact) {
-  return Value(weights, Step::kCorpTotal, exact, [&](auto* path) {
-    AddOwnerScans(holdings, CorpOwnerCode(corp), path);
-  });
+  Path path = StartPath(weights, Step::kCorpTotal);
+  AddOwnerScans(holdings, CorpOwnerCode(corp), &path);
+  return TotalOf(path, exact);
 }
 
 }  // namespace wealth

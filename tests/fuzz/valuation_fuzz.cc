@@ -32,6 +32,8 @@
 
 #include "analyzer/game_files.h"
 #include "analyzer/valuation.h"
+#include "shared/extended.h"  // before the literal valuation, which uses it
+
 #include "literal_valuation.h"
 #include "reference.h"
 
