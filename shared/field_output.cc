@@ -1,5 +1,6 @@
 #include "shared/field_output.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -12,30 +13,26 @@ namespace {
 // REQUIRES: room for c; the callers write at most kLongestFixedText.
 void Put(NumberText* t, char c) { t->chars[t->length++] = c; }
 
-constexpr std::uint64_t kPowersOfTen[] = {1,
-                                          10,
-                                          100,
-                                          1000,
-                                          10000,
-                                          100000,
-                                          1000000,
-                                          10000000,
-                                          100000000,
-                                          1000000000,
-                                          10000000000,
-                                          100000000000,
-                                          1000000000000,
-                                          10000000000000,
-                                          100000000000000,
-                                          1000000000000000,
-                                          10000000000000000,
-                                          100000000000000000,
-                                          1000000000000000000};
+// 10^0 ... 10^19, all that 64 bits hold.
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> p{1};
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
 
+// The number of decimal digits of n, 0 for 0: an estimate from the bits,
+// one too few or right.
 int DecimalDigits(std::uint64_t n) {
-  int digits = 0;
-  while (digits < 19 && n >= kPowersOfTen[digits]) ++digits;
-  return digits;
+  int digits = BitLength(n) * 1233 >> 12;
+  return digits + (n >= kPowersOfTen[digits] ? 1 : 0);
+}
+
+// Writes the `digits` last decimal digits of n; returns their end.
+char* WriteDigits(std::uint64_t n, int digits, char* out) {
+  char* end = out + digits;
+  for (char* at = end; at != out; n /= 10)
+    *--at = static_cast<char>('0' + n % 10);
+  return end;
 }
 
 // Whether the fraction f / 2^bits (0 < f < 2^bits) rounds up to the next
@@ -54,6 +51,64 @@ bool FractionRoundsUp(std::uint64_t f, int bits, int integer_digits) {
     digits = digits + 1;
   }
   return digits >= UInt128(5 * kPowersOfTen[places - 1]);
+}
+
+// n / d for d below 2^32, in 32-bit pieces from the top; the remainder.
+std::uint64_t DivideSmall(UInt128* n, std::uint64_t d) {
+  std::uint64_t pieces[4] = {n->high() >> 32, n->high() & 0xFFFFFFFFu,
+                             n->low() >> 32, n->low() & 0xFFFFFFFFu};
+  std::uint64_t rest = 0;
+  for (std::uint64_t& piece : pieces) {
+    std::uint64_t part = rest << 32 | piece;
+    piece = part / d;
+    rest = part % d;
+  }
+  *n = UInt128::FromWords(pieces[0] << 32 | pieces[1],
+                          pieces[2] << 32 | pieces[3]);
+  return rest;
+}
+
+// The whole number n (below 2^128) as FormatFixed(n, 0) writes it: at most
+// 18 digits as they are; more cut to 18 significant ones, ties to even,
+// and zeros after them, or from 10^36 on the exponent form. Returns the end.
+char* WriteWhole(UInt128 n, bool negative, char* out) {
+  if (n.high() == 0 && n.low() < kPowersOfTen[18]) {
+    if (negative) *out++ = '-';
+    return WriteDigits(n.low(), std::max(DecimalDigits(n.low()), 1), out);
+  }
+  // The digits, estimated as DecimalDigits does.
+  int digits = BitLength(n) * 1233 >> 12;
+  digits += n >= UInt128::Product(kPowersOfTen[digits / 2],
+                                  kPowersOfTen[digits - digits / 2])
+                ? 1
+                : 0;
+  // n / 10^(digits - 19), whether anything was left, then the 19th digit.
+  bool rest = false;
+  for (int left = digits - 19; left > 0; left -= 9) {
+    rest |= DivideSmall(&n, kPowersOfTen[left < 9 ? left : 9]) != 0;
+  }
+  bool huge = digits > 36;  // 10^36 or more
+  std::uint64_t kept = n.low() / 10, dropped = n.low() % 10;
+  if (dropped > 5 || (dropped == 5 && (rest || (kept & 1) != 0))) ++kept;
+  if (kept == kPowersOfTen[18]) {  // carried into a 19th digit
+    kept /= 10;
+    ++digits;
+  }
+  char text[18];
+  WriteDigits(kept, 18, text);
+  if (!huge) {
+    if (negative) *out++ = '-';
+    out = std::copy_n(text, 18, out);
+    return std::fill_n(out, digits - 18, '0');
+  }
+  *out++ = negative ? '-' : ' ';
+  *out++ = text[0];
+  *out++ = '.';
+  out = std::copy_n(text + 1, 17, out);
+  out = std::copy_n("E+00", 4, out);
+  *out++ = static_cast<char>('0' + (digits - 1) / 10);
+  *out++ = static_cast<char>('0' + (digits - 1) % 10);
+  return out;
 }
 
 }  // namespace
@@ -148,25 +203,22 @@ NumberText FormatFixed(SixByteReal value, int decimals) {
 
 TotalText FormatTotal(SixByteReal total) {
   TotalText t;
-  int low = total.bytes[0] - 129 - 39;  // of the last significand bit
-  std::uint64_t significand = SignificandOf(total);
-  // Below 2^64, and below 10^18 once whole; else the general way.
-  if (IsZero(total) || low > 24 || low < -39 ||
-      (low >= 0 && (significand << low) >= kPowersOfTen[18])) {
-    Assign(&t, FormatFixed(total, 0).view());
-    return t;
+  SixByteParts v = Unpack(total);
+  char* out = t.chars.data();
+  if (v.low >= 0) {
+    out = WriteWhole(UInt128(v.significand) << v.low, v.negative, out);
+  } else {
+    if (v.negative) *out++ = '-';
+    // Below 2^40 once whole; from 2^-41 down the value is below a half.
+    std::uint64_t whole = v.low > -64 ? v.significand >> -v.low : 0;
+    std::uint64_t fraction = v.significand - (whole << (-v.low & 63));
+    if (v.low >= -40 &&
+        FractionRoundsUp(fraction, -v.low, DecimalDigits(whole))) {
+      ++whole;
+    }
+    out = WriteDigits(whole, std::max(DecimalDigits(whole), 1), out);
   }
-  std::uint64_t whole = low >= 0 ? significand << low : significand >> -low;
-  std::uint64_t fraction =
-      low >= 0 ? 0 : significand & ((std::uint64_t{1} << -low) - 1);
-  if (fraction != 0 && FractionRoundsUp(fraction, -low, DecimalDigits(whole))) {
-    ++whole;
-  }
-  char* first = t.chars.data();
-  if (IsNegative(total)) *first++ = '-';
-  std::to_chars_result r =
-      std::to_chars(first, t.chars.data() + t.chars.size(), whole);
-  t.length = static_cast<std::uint8_t>(r.ptr - t.chars.data());
+  t.length = static_cast<std::uint8_t>(out - t.chars.data());
   return t;
 }
 

@@ -50,11 +50,11 @@ inline constexpr std::size_t kTotalWidth = 20;
 inline constexpr std::size_t kLongestTotalText = 1 + 37;
 using TotalText = ShortString<kLongestTotalText>;
 
-// A total as the console and the lists show it: FormatFixed(total, 0). The
-// usual totals, below 10^18 and so of at most 18 digits, are formatted
-// directly from their bits: the integer part, and the fraction rounded
-// first to the digits that 18 significant ones leave it (ties to even),
-// then half away from zero to a whole number. Others go to FormatFixed.
+// A total as the console and the lists show it: FormatFixed(total, 0),
+// formatted from its bits in integers: a whole number as it is, or cut to
+// 18 significant digits (ties to even) and filled with zeros, or from 10^36
+// on in the exponent form; a fraction rounded first to the digits that 18
+// significant ones leave it (ties to even), then half away from zero.
 TotalText FormatTotal(SixByteReal total);
 
 }  // namespace wealth
