@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace wealth {
 namespace {
@@ -41,6 +42,50 @@ void IndexColonies(const GameFiles& files, Holdings* h) {
   }
 }
 
+// The items of the runs of count terms, in order, and the largest
+// magnitude of each count.
+template <std::size_t N>
+struct CountTerms {
+  std::array<int, N> items;
+  std::array<std::int32_t, N> largest;
+};
+constexpr std::int32_t kLargest16 = 32768;
+constexpr CountTerms<kOwnCountTerms> kOwnCounts = [] {
+  CountTerms<kOwnCountTerms> own{
+      {kShieldItem, kFighterItem, kCargoHoldItem, kOreItem, kOrganicItem,
+       kEquipmentItem, kColonistItem, kAlignmentItem, kExperienceItem},
+      {}};
+  for (std::size_t i = 0; i < kShipFields.size(); ++i) {
+    own.items[9 + i] = kShipFields[i].item;
+  }
+  own.largest.fill(kLargest16);
+  return own;
+}();
+constexpr CountTerms<kColonyCountTerms> kColonyCounts = {
+    {kColonistItem, kOreItem, kOrganicItem, kEquipmentItem, kFighterItem,
+     kCitadelLevelItem, kShieldItem},
+    {3 * kLargest16, kLargest16, kLargest16, kLargest16, kLargest16,
+     kLargest16 + 1, 10 * kLargest16}};
+
+template <std::size_t N>
+CountWeights<N> CountWeightsOf(const Weights& w, const CountTerms<N>& terms) {
+  CountWeights<N> c;
+  for (std::size_t i = 0; i < N; ++i) {
+    c.units[i] = w.of[terms.items[i]].units;
+    c.bound += static_cast<std::uint64_t>(std::abs(c.units[i])) *
+               static_cast<std::uint64_t>(terms.largest[i]);
+    c.bound = std::min(c.bound, kExactSumLimit);
+  }
+  return c;
+}
+
+template <std::size_t... I>
+std::int64_t Dot(const std::array<std::int64_t, sizeof...(I)>& units,
+                 const std::array<std::int32_t, sizeof...(I)>& counts,
+                 std::index_sequence<I...>) {
+  return ((units[I] * counts[I]) + ...);
+}
+
 // A subject's terms, summed (running_total.h): each is a weight item and a
 // count, or a weight item and a six-byte amount.
 struct Path {
@@ -58,6 +103,18 @@ struct Path {
       Fail(kNumberTooLarge, step);
     }
   }
+  // The count terms of `terms`, in order: at once on the exact path when
+  // all of them together cannot reach its limit.
+  template <std::size_t N>
+  void Counts(const CountTerms<N>& terms, const CountWeights<N>& weights,
+              const std::array<std::int32_t, N>& counts) {
+    if (WithinExactLimit(total, weights.bound)) {
+      total.units += static_cast<std::uint64_t>(
+          Dot(weights.units, counts, std::make_index_sequence<N>()));
+      return;
+    }
+    for (std::size_t i = 0; i < N; ++i) Count(terms.items[i], counts[i]);
+  }
 };
 
 void AddDeployment(const DeploymentRecord& d, bool mines, Path* path) {
@@ -72,14 +129,10 @@ void AddDeployment(const DeploymentRecord& d, bool mines, Path* path) {
 void AddColony(const ColonyRecord& c, Path* path) {
   // The derived counts are formed in 32 bits: three groups of 20000
   // colonists are 60000, beyond 16 bits.
-  path->Count(kColonistItem,
-              std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2]);
-  path->Count(kOreItem, c.ore);
-  path->Count(kOrganicItem, c.organics);
-  path->Count(kEquipmentItem, c.equipment);
-  path->Count(kFighterItem, c.fighters);
-  path->Count(kCitadelLevelItem, std::int32_t{c.level} - 1);
-  path->Count(kShieldItem, 10 * std::int32_t{c.shields});
+  path->Counts(kColonyCounts, path->w->colony,
+               {std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2],
+                c.ore, c.organics, c.equipment, c.fighters,
+                std::int32_t{c.level} - 1, 10 * std::int32_t{c.shields}});
   path->Amount(kCreditItem, c.credits);
 }
 
@@ -114,18 +167,14 @@ void AddPlayerTerms(const Holdings& holdings, int player,
                     const PlayerRecord& record, const ShipRecord& ship,
                     SixByteReal bank, Path* path) {
   path->Amount(kCreditItem, record.credits);
-  path->Count(kShieldItem, record.shields);
-  path->Count(kFighterItem, record.fighters);
-  path->Count(kCargoHoldItem, record.cargo_holds);
-  path->Count(kOreItem, record.ore);
-  path->Count(kOrganicItem, record.organics);
-  path->Count(kEquipmentItem, record.equipment);
-  path->Count(kColonistItem, record.colonists);
-  path->Count(kAlignmentItem, std::abs(std::int32_t{record.alignment}));
-  path->Count(kExperienceItem, record.experience);
-  for (std::size_t i = 0; i < kShipFields.size(); ++i) {
-    path->Count(kShipFields[i].item, ship.fields[i]);
-  }
+  std::array<std::int32_t, kOwnCounts.items.size()> counts = {
+      record.shields,     record.fighters,
+      record.cargo_holds, record.ore,
+      record.organics,    record.equipment,
+      record.colonists,   std::abs(std::int32_t{record.alignment}),
+      record.experience};
+  std::copy(ship.fields.begin(), ship.fields.end(), counts.begin() + 9);
+  path->Counts(kOwnCounts, path->w->own, counts);
   path->Amount(kCreditItem, bank);
   AddOwnerScans(holdings, PlayerOwnerCode(player), path);
 }
@@ -157,6 +206,8 @@ Weights DecodeWeights(const ValueSettings& settings) {
   for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
     w.of[item] = MakeWeightTerm(WeightOf(settings, item), w.unit);
   }
+  w.own = CountWeightsOf(w, kOwnCounts);
+  w.colony = CountWeightsOf(w, kColonyCounts);
   return w;
 }
 

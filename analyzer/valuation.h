@@ -43,12 +43,26 @@
 
 namespace wealth {
 
+// The weights of a run of count terms, in their units, and the most that
+// the terms can add, at least 2^40 when that is more.
+template <std::size_t N>
+struct CountWeights {
+  std::array<std::int64_t, N> units{};
+  std::uint64_t bound = 0;
+};
+
+// The count terms of a player's own record and ship, and of a colony.
+inline constexpr std::size_t kOwnCountTerms = 9 + kShipFields.size();
+inline constexpr std::size_t kColonyCountTerms = 7;
+
 // The weights of items 2 ... 27, indexed by item number, and the unit of
-// the exact path: the lowest exponent among the weights that are used.
-// Made once for the whole run.
+// the exact path: the lowest exponent among the weights that are used; and
+// the weights of the runs of count terms. Made once for the whole run.
 struct Weights {
   ExactUnit unit;
   std::array<WeightTerm, kLastWeightItem + 1> of{};
+  CountWeights<kOwnCountTerms> own;
+  CountWeights<kColonyCountTerms> colony;
 };
 
 Weights DecodeWeights(const ValueSettings& settings);

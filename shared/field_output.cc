@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "shared/wide_uint.h"
 
@@ -27,12 +28,26 @@ int DecimalDigits(std::uint64_t n) {
   return digits + (n >= kPowersOfTen[digits] ? 1 : 0);
 }
 
-// Writes the `digits` last decimal digits of n; returns their end.
+// "00" ... "99".
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> p{};
+  for (int i = 0; i < 100; ++i) {
+    p[2 * i] = static_cast<char>('0' + i / 10);
+    p[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return p;
+}();
+
+// Writes the `digits` last decimal digits of n, two at a time from the
+// last; returns their end.
 char* WriteDigits(std::uint64_t n, int digits, char* out) {
-  char* end = out + digits;
-  for (char* at = end; at != out; n /= 10)
-    *--at = static_cast<char>('0' + n % 10);
-  return end;
+  char* at = out + digits;
+  for (; at - out >= 2; n /= 100) {
+    at -= 2;
+    std::memcpy(at, &kDigitPairs[n % 100 * 2], 2);
+  }
+  if (at != out) *out = static_cast<char>('0' + n % 10);
+  return out + digits;
 }
 
 // Whether the fraction f / 2^bits (0 < f < 2^bits) rounds up to the next

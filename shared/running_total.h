@@ -127,6 +127,14 @@ inline bool AddAmount(RunningTotal* total, const WeightTerm& weight,
   return AddGeneralAmount(&total->general, weight.parts, a);
 }
 
+// Whether terms of at most `bound` units in all leave every partial sum on
+// the exact path: |units| + bound < 2^40.
+inline bool WithinExactLimit(const RunningTotal& total, std::uint64_t bound) {
+  return total.exact && bound < kExactSumLimit &&
+         total.units + (kExactSumLimit - 1 - bound) <
+             2 * (kExactSumLimit - bound) - 1;
+}
+
 // The total, encoded.
 SixByteReal TotalOf(const RunningTotal& total, const ExactUnit& unit);
 
