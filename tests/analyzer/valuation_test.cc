@@ -290,8 +290,8 @@ TEST(Valuation, TheExactPathHoldsUpToItsLimits) {
       {"terms that cancel", 3, 0.25, 12345, -12345, -40, true},
       // A player's own counts are taken at once when their largest sum,
       // 32768 x the weight here, stays below 2^40 units, else one by one.
-      {"own counts that could not reach 2^40 units", 1,
-       std::ldexp(1.0, 25) - 1, 5, 0, -40, true},
+      {"own counts that could not reach 2^40 units", 1, std::ldexp(1.0, 25) - 1,
+       5, 0, -40, true},
       {"own counts that could, each inside it", 1, std::ldexp(1.0, 25), 5, 0,
        -40, true},
       {"own counts that do reach it", 1, std::ldexp(1.0, 25), 5, 0, -32768,
