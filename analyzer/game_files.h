@@ -36,25 +36,6 @@
 
 namespace wealth {
 
-inline constexpr std::size_t kDataRecordSize = 126;
-inline constexpr std::size_t kShipRecordSize = 115;
-inline constexpr std::size_t kCorpRecordSize = 110;
-inline constexpr std::size_t kBankRecordSize = 6;
-
-inline constexpr int kFirstPlayer = 2;
-inline constexpr int kLastPlayer = 150;
-inline constexpr int kFirstCorp = 1;
-inline constexpr int kLastCorp = 50;
-inline constexpr int kDeploymentCount = 1000;  // records 1 ... 1000
-inline constexpr int kColonyCount = 150;       // colonies 1 ... 150
-inline constexpr int kColonyBase = 1550;       // colony k is record 1550 + k
-
-// The highest record number used in each file, and so how much is loaded.
-inline constexpr int kLastDataRecord = kColonyBase + kColonyCount;  // 1700
-inline constexpr int kLastShipRecord = kLastPlayer;
-inline constexpr int kLastBankRecord = kLastPlayer;
-inline constexpr int kLastCorpRecord = kLastCorp;
-
 inline constexpr std::size_t kNameLength = 41;
 using Name = ShortString<kNameLength>;
 
@@ -74,11 +55,12 @@ struct PlayerRecord {
   SixByteReal credits;           // 120
 };
 
+// The owners (offsets 106 and 110) as their slots, OwnerSlot below.
 struct DeploymentRecord {
   std::int16_t fighters = 0;       // offset 104
-  std::int16_t mine_owner = 0;     // 106
   std::int16_t mines = 0;          // 108
-  std::int16_t fighter_owner = 0;  // 110
+  std::int16_t mine_slot = -1;     // the owner of the mines
+  std::int16_t fighter_slot = -1;  // the owner of the fighters and credits
   SixByteReal credits;             // 120, counted for the fighters' owner
 };
 
@@ -151,14 +133,6 @@ inline int OwnerSlot(std::int16_t owner) {
   return -1;
 }
 
-// Decoding one record from its bytes (at least the record's size).
-std::int16_t Int16At(const std::uint8_t* record, std::size_t offset);
-PlayerRecord DecodePlayer(const std::uint8_t* record);
-DeploymentRecord DecodeDeployment(const std::uint8_t* record);
-ColonyRecord DecodeColony(const std::uint8_t* record);
-ShipRecord DecodeShip(const std::uint8_t* record);
-CorpRecord DecodeCorp(const std::uint8_t* record);
-
 // Status 1, and then presence above 0.
 bool PassesPlayerTest(const PlayerRecord& player);
 // A corporation exists when its name is not empty.
@@ -174,8 +148,8 @@ struct GameFiles {
   // or 0 when the file simply ends there.
   int data_error = 0, ship_error = 0, corp_error = 0, bank_error = 0;
   std::array<PlayerRecord, kLastPlayer + 1> players;  // 2 ... 150 used
-  // The deployment records that name a valued owner (OwnerSlot), in record
-  // order; the others count for nobody and are not kept.
+  // The deployment records that name a valued owner, in record order; the
+  // others count for nobody and are not kept.
   std::array<DeploymentRecord, kDeploymentCount> deployments;
   int deployment_count = 0;
   std::array<ColonyRecord, kColonyCount + 1> colonies;  // 1 ...
@@ -184,17 +158,14 @@ struct GameFiles {
   std::array<CorpRecord, kLastCorpRecord + 1> corps;
 };
 
-// Decode whole records, the first of them record number `first`, from
-// `bytes` into the tables, and count them as held. The loader feeds each
-// file through here in order, each record once; tests feed whole images.
-void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size);
-void TakeShipRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size);
-void TakeCorpRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size);
-void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size);
+enum class GameFile { kData, kShip, kCorp, kBank };
+
+// Decodes whole records of `file`, the first of them record number
+// `first`, from `bytes` into the tables, and counts them as held. The
+// loader feeds each file through here in order, each record once; tests
+// feed whole images.
+void TakeRecords(GameFiles* files, GameFile file, int first,
+                 const std::uint8_t* bytes, std::size_t size);
 
 // Opens the four files with read and write access, every one attempted;
 // each that cannot be opened is named on standard error with the reason.

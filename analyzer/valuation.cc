@@ -27,8 +27,8 @@ void IndexDeployments(const GameFiles& files, Holdings* h) {
   for (int i = 0; i < files.deployment_count; ++i) {
     const DeploymentRecord& d = files.deployments[i];
     // The mines of a record come before its fighters.
-    Link(&h->deployments, OwnerSlot(d.mine_owner), 2 * i);
-    Link(&h->deployments, OwnerSlot(d.fighter_owner), 2 * i + 1);
+    Link(&h->deployments, d.mine_slot, 2 * i);
+    Link(&h->deployments, d.fighter_slot, 2 * i + 1);
   }
 }
 

@@ -39,9 +39,9 @@ struct Game {
     std::memcpy(Data(record) + 120, value.bytes.data(), 6);
   }
   const GameFiles& Loaded() {
-    TakeDataRecords(files.get(), 0, data.data(), data.size());
-    TakeShipRecords(files.get(), 0, ship.data(), ship.size());
-    TakeBankRecords(files.get(), 0, bank.data(), bank.size());
+    TakeRecords(files.get(), GameFile::kData, 0, data.data(), data.size());
+    TakeRecords(files.get(), GameFile::kShip, 0, ship.data(), ship.size());
+    TakeRecords(files.get(), GameFile::kBank, 0, bank.data(), bank.size());
     return *files;
   }
 };
