@@ -49,7 +49,7 @@ void SayEntry(const ScoreEntry& entry) {
   Line<kLongest> line{Room(out, kLineRoom<kLongest>)};
   AddBlock(&line, entry.name.chars, entry.name.length);
   AddText(&line, " ");
-  AddField(&line, entry.text.chars, entry.text.length, kTotalWidth);
+  AddBlock(&line, entry.text.chars, entry.text.length);
   Advance(out, line.length);
   WriteLineEnd(out);
 }

@@ -17,8 +17,9 @@ constexpr std::string_view kTitleGreen = ESC "[0;32;40m";
 constexpr std::string_view kTitleCyan = ESC "[1;36;40m";
 constexpr std::string_view kRuleColour = ESC "[0;35;40m";
 constexpr std::string_view kNumberColour = ESC "[1;33;40m";
-constexpr std::string_view kNameColour = ESC "[0;32;40m";
 constexpr std::string_view kValueColour = ESC "[1;36;40m";
+// What stands before the name in its colour field.
+constexpr std::string_view kNameLead = " " ESC "[0;32;40m";
 #undef ESC
 
 constexpr std::string_view kGameTitle = "Morvanthelisca  ";
@@ -29,9 +30,6 @@ constexpr std::string_view kCorpHeading =
     "Corp #                            Corp Name               Value";
 constexpr std::string_view kRule =
     "===============================================================";
-
-// The lists are never in line mode: an entry line is built with its end.
-constexpr std::string_view kLineEnd = "\r\n";
 
 constexpr std::size_t kPlainNameWidth = 40;
 // The colour name field counts the space and the green sequence in front of
@@ -45,37 +43,42 @@ constexpr std::size_t kLongestPlainEntry =
     std::max(kTotalWidth, kLongestTotalText) + kLineEnd.size();
 constexpr std::size_t kLongestColourEntry =
     kNumberColour.size() + kNumberWidth +
-    std::max(kColourNameWidth, 1 + kNameColour.size() + kNameLength) +
+    std::max(kColourNameWidth, kNameLead.size() + kNameLength) +
     kValueColour.size() + std::max(kTotalWidth, kLongestTotalText) +
     kLineEnd.size();
 using EntryLine = Line<std::max(kLongestPlainEntry, kLongestColourEntry)>;
 
-// The entry number in its field of three (numbers are at most 150).
+// The entry numbers, at most 150, each in its field of three (and a fourth
+// byte, so that a field is copied as one word).
+constexpr auto kNumberFields = [] {
+  std::array<std::array<char, kNumberWidth + 1>, 151> fields{};
+  for (int n = 0; n < 151; ++n) {
+    fields[n] = {n >= 100 ? static_cast<char>('0' + n / 100) : ' ',
+                 n >= 10 ? static_cast<char>('0' + n / 10 % 10) : ' ',
+                 static_cast<char>('0' + n % 10), 0};
+  }
+  return fields;
+}();
+
 void AddNumber(EntryLine* line, std::uint8_t number) {
-  std::array<char, kNumberWidth> field = {' ', ' ',
-                                          static_cast<char>('0' + number % 10)};
-  if (number >= 10) field[1] = static_cast<char>('0' + number / 10 % 10);
-  if (number >= 100) field[0] = static_cast<char>('0' + number / 100);
-  AddBlock(line, field, field.size());
+  AddBlock(line, kNumberFields[number], kNumberWidth);
 }
 
 void AddColourEntry(EntryLine* line, const ScoreEntry& entry) {
   AddText(line, kNumberColour);
   AddNumber(line, entry.number);
   // The name field: the space, the green sequence and the name.
-  AddFieldPadding(line, 1 + kNameColour.size() + entry.name.length,
-                  kColourNameWidth);
-  AddText(line, " ");
-  AddText(line, kNameColour);
+  AddFieldPadding(line, kNameLead.size() + entry.name.length, kColourNameWidth);
+  AddText(line, kNameLead);
   AddBlock(line, entry.name.chars, entry.name.length);
   AddText(line, kValueColour);
-  AddField(line, entry.text.chars, entry.text.length, kTotalWidth);
+  AddBlock(line, entry.text.chars, entry.text.length);
 }
 
 void AddPlainEntry(EntryLine* line, const ScoreEntry& entry) {
   AddNumber(line, entry.number);
   AddField(line, entry.name.chars, entry.name.length, kPlainNameWidth);
-  AddField(line, entry.text.chars, entry.text.length, kTotalWidth);
+  AddBlock(line, entry.text.chars, entry.text.length);
 }
 
 // The entry lines, each built straight in the list's buffer.

@@ -20,7 +20,7 @@ struct ScoreEntry {
   std::uint8_t number = 0;  // player 2 ... 150 or corporation 1 ... 50
   Name name;                // cut to 41 characters
   SixByteReal value;
-  TotalText text;  // the value as the console and the lists show it
+  TotalText text;  // the value in its field, as the console and lists show it
 };
 
 inline constexpr int kScoreCapacity = 150;
@@ -34,7 +34,8 @@ struct ScoreTable {
 
 void Clear(ScoreTable* table);
 
-// Appends an entry, its value formatted once for every line that shows it.
+// Appends an entry, its value formatted once, in its field, for every line
+// that shows it.
 // A pass adds at most 149 players or 50 corporations, so the capacity is
 // never reached.
 void AddEntry(ScoreTable* table, int number, std::string_view name,

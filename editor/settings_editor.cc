@@ -29,7 +29,6 @@ constexpr std::string_view kDirectoryItem = " 1) ";
 constexpr std::string_view kAfterItem = ") ";
 constexpr std::string_view kColumnGap = "   ";
 constexpr std::string_view kQuitItem = " 0) Quit/Save";
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kSelectionPrompt = "Enter Selection: ";
 constexpr std::string_view kValuePrompt = "Enter New Value: ";
 
