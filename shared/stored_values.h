@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "shared/wide_uint.h"
@@ -43,11 +45,14 @@ inline bool IsNegative(SixByteReal value) {
 // The 40-bit significand (leading 1 included) of a non-zero value.
 inline std::uint64_t SignificandOf(SixByteReal value) {
   const auto& b = value.bytes;
-  std::uint64_t fraction = std::uint64_t{b[1]} | std::uint64_t{b[2]} << 8 |
-                           std::uint64_t{b[3]} << 16 |
-                           std::uint64_t{b[4]} << 24 |
-                           std::uint64_t{b[5] & 0x7Fu} << 32;
-  return kSixByteTop | fraction;
+  std::uint32_t low;  // bytes 1 ... 4, least significant first
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&low, &b[1], sizeof low);  // one load
+  } else {
+    low = b[1] | std::uint32_t{b[2]} << 8 | std::uint32_t{b[3]} << 16 |
+          std::uint32_t{b[4]} << 24;
+  }
+  return kSixByteTop | std::uint64_t{b[5] & 0x7Fu} << 32 | low;
 }
 
 // The value as a double. Exact: 40 significant bits and exponents from -128
