@@ -50,10 +50,17 @@ char* WriteDigits(std::uint64_t n, int digits, char* out) {
   return out + digits;
 }
 
-// Whether the fraction f / 2^bits (0 < f < 2^bits) rounds up to the next
-// whole number when the value, whose integer part has `integer_digits`
-// digits, is first cut to 18 significant digits.
-bool FractionRoundsUp(std::uint64_t f, int bits, int integer_digits) {
+// Whether the fraction f / 2^bits (0 <= f < 2^bits, bits <= 40) of a value
+// whose integer part `whole` is below 2^40 rounds up to the next whole
+// number when the value is first cut to 18 significant digits.
+bool FractionRoundsUp(std::uint64_t f, int bits, std::uint64_t whole) {
+  // The cut leaves at least 5 decimals (13 integer digits at most), so it
+  // moves the fraction by at most 0.5 x 10^-5, less than 2^-17: from a half
+  // on it rounds up, more than 2^-17 below one it cannot.
+  std::uint64_t half = std::uint64_t{1} << (bits - 1);
+  if (f >= half) return true;
+  if ((half - f) << 17 >= std::uint64_t{1} << bits) return false;
+  int integer_digits = DecimalDigits(whole);
   int places = integer_digits > 0 ? 18 - integer_digits : 18;
   if (integer_digits == 0 && (UInt128::Product(f, 10) >> bits) == UInt128(0)) {
     return false;  // below 0.1: the first decimal is 0 whatever follows
@@ -61,8 +68,8 @@ bool FractionRoundsUp(std::uint64_t f, int bits, int integer_digits) {
   UInt128 scaled = UInt128::Product(f, kPowersOfTen[places]);
   UInt128 digits = scaled >> bits;
   UInt128 rest = LowBits(scaled, bits);
-  UInt128 half = UInt128(1) << (bits - 1);
-  if (rest > half || (rest == half && (digits.low() & 1) != 0)) {
+  if (rest > UInt128(half) ||
+      (rest == UInt128(half) && (digits.low() & 1) != 0)) {
     digits = digits + 1;
   }
   return digits >= UInt128(5 * kPowersOfTen[places - 1]);
@@ -227,8 +234,7 @@ TotalText FormatTotal(SixByteReal total) {
     // Below 2^40 once whole; from 2^-41 down the value is below a half.
     std::uint64_t whole = v.low > -64 ? v.significand >> -v.low : 0;
     std::uint64_t fraction = v.significand - (whole << (-v.low & 63));
-    if (v.low >= -40 &&
-        FractionRoundsUp(fraction, -v.low, DecimalDigits(whole))) {
+    if (v.low >= -40 && FractionRoundsUp(fraction, -v.low, whole)) {
       ++whole;
     }
     out = WriteDigits(whole, std::max(DecimalDigits(whole), 1), out);
