@@ -15,13 +15,7 @@ void AddEntry(ScoreTable* table, int number, std::string_view name,
   entry.number = static_cast<std::uint8_t>(number);
   Assign(&entry.name, name);
   entry.value = value;
-  // In its field: the spaces first, then the text.
-  TotalText text = FormatTotal(value);
-  std::size_t spaces =
-      text.length < kTotalWidth ? kTotalWidth - text.length : 0;
-  entry.text.chars.fill(' ');
-  std::copy_n(text.chars.data(), text.length, entry.text.chars.data() + spaces);
-  entry.text.length = static_cast<std::uint8_t>(spaces + text.length);
+  entry.text = FormatTotal(value, kTotalWidth);
 }
 
 namespace {

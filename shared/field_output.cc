@@ -90,14 +90,10 @@ std::uint64_t DivideSmall(UInt128* n, std::uint64_t d) {
   return rest;
 }
 
-// The whole number n (below 2^128) as FormatFixed(n, 0) writes it: at most
-// 18 digits as they are; more cut to 18 significant ones, ties to even,
-// and zeros after them, or from 10^36 on the exponent form. Returns the end.
+// The whole number n (from 10^18 to 2^128) as FormatFixed(n, 0) writes it:
+// cut to 18 significant digits, ties to even, and zeros after them, or from
+// 10^36 on in the exponent form. Returns the end.
 char* WriteWhole(UInt128 n, bool negative, char* out) {
-  if (n.high() == 0 && n.low() < kPowersOfTen[18]) {
-    if (negative) *out++ = '-';
-    return WriteDigits(n.low(), std::max(DecimalDigits(n.low()), 1), out);
-  }
   // The digits, estimated as DecimalDigits does.
   int digits = BitLength(n) * 1233 >> 12;
   digits += n >= UInt128::Product(kPowersOfTen[digits / 2],
@@ -223,23 +219,37 @@ NumberText FormatFixed(SixByteReal value, int decimals) {
   return t;
 }
 
-TotalText FormatTotal(SixByteReal total) {
+TotalText FormatTotal(SixByteReal total, std::size_t width) {
   TotalText t;
+  // The spaces in front of a text of `length`; where the text goes.
+  auto start = [&t, width](std::size_t length) {
+    std::size_t spaces = length < width ? width - length : 0;
+    t.chars.fill(' ');  // the text then written over the rest
+    t.length = static_cast<std::uint8_t>(spaces + length);
+    return t.chars.data() + spaces;
+  };
   SixByteParts v = Unpack(total);
-  char* out = t.chars.data();
+  std::uint64_t whole;  // below 10^18: at most 18 digits, written as they are
   if (v.low >= 0) {
-    out = WriteWhole(UInt128(v.significand) << v.low, v.negative, out);
-  } else {
-    if (v.negative) *out++ = '-';
-    // Below 2^40 once whole; from 2^-41 down the value is below a half.
-    std::uint64_t whole = v.low > -64 ? v.significand >> -v.low : 0;
-    std::uint64_t fraction = v.significand - (whole << (-v.low & 63));
-    if (v.low >= -40 && FractionRoundsUp(fraction, -v.low, whole)) {
-      ++whole;
+    UInt128 n = UInt128(v.significand) << v.low;
+    if (n.high() != 0 || n.low() >= kPowersOfTen[18]) {
+      std::array<char, kLongestTotalText> text;
+      auto length = static_cast<std::size_t>(
+          WriteWhole(n, v.negative, text.data()) - text.data());
+      std::copy_n(text.data(), length, start(length));
+      return t;
     }
-    out = WriteDigits(whole, std::max(DecimalDigits(whole), 1), out);
+    whole = n.low();
+  } else {
+    // Below 2^40 once whole; from 2^-41 down the value is below a half.
+    whole = v.low > -64 ? v.significand >> -v.low : 0;
+    std::uint64_t fraction = v.significand - (whole << (-v.low & 63));
+    if (v.low >= -40 && FractionRoundsUp(fraction, -v.low, whole)) ++whole;
   }
-  t.length = static_cast<std::uint8_t>(out - t.chars.data());
+  int digits = std::max(DecimalDigits(whole), 1);
+  char* out = start((v.negative ? 1U : 0U) + static_cast<std::size_t>(digits));
+  if (v.negative) *out++ = '-';
+  WriteDigits(whole, digits, out);
   return t;
 }
 

@@ -51,11 +51,12 @@ inline constexpr std::size_t kLongestTotalText = 1 + 37;
 using TotalText = ShortString<kLongestTotalText>;
 
 // A total as the console and the lists show it: FormatFixed(total, 0),
-// formatted from its bits in integers: a whole number as it is, or cut to
-// 18 significant digits (ties to even) and filled with zeros, or from 10^36
-// on in the exponent form; a fraction rounded first to the digits that 18
-// significant ones leave it (ties to even), then half away from zero.
-TotalText FormatTotal(SixByteReal total);
+// right-aligned in a field of `width`, formatted from its bits in integers:
+// a whole number as it is, or cut to 18 significant digits (ties to even)
+// and filled with zeros, or from 10^36 on in the exponent form; a fraction
+// rounded first to the digits that 18 significant ones leave it (ties to
+// even), then half away from zero.
+TotalText FormatTotal(SixByteReal total, std::size_t width = 0);
 
 }  // namespace wealth
 
