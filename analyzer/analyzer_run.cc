@@ -97,9 +97,9 @@ void PlayerPass(const Weights& weights, AnalyzerRun* run) {
   ScoreTable& table = run->table;
   Clear(&table);
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
-    PlayerRecord player = ReadPlayer(run->files, p);
+    const PlayerRecord& player = ReadPlayer(run->files, p);
     if (!PassesPlayerTest(player)) continue;
-    ShipRecord ship = ReadShip(run->files, p);
+    const ShipRecord& ship = ReadShip(run->files, p);
     SixByteReal bank = ReadBank(run->files, p);
     SixByteReal total =
         ValuePlayer(weights, run->holdings, p, player, ship, bank);
@@ -119,7 +119,7 @@ void CorpPass(const Weights& weights, AnalyzerRun* run) {
   Say("Computing Wealth For:");
   ShowProgress();
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
-    CorpRecord corp = ReadCorp(run->files, c);
+    const CorpRecord& corp = ReadCorp(run->files, c);
     if (!PassesCorpTest(corp)) continue;
     SixByteReal total = ValueCorp(weights, run->holdings, c);
     AddEntry(&table, c, corp.name.view(), total);

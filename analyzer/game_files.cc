@@ -237,7 +237,7 @@ bool HoldsAllColonies(const GameFiles& files) {
   return files.data_records > kLastDataRecord;
 }
 
-PlayerRecord ReadPlayer(const GameFiles& files, int player) {
+const PlayerRecord& ReadPlayer(const GameFiles& files, int player) {
   if (player >= files.data_records) {
     Fail(kReadFailure, Step::kPlayerRead,
          ReadCause(kDataFileName, files.data_error));
@@ -245,7 +245,7 @@ PlayerRecord ReadPlayer(const GameFiles& files, int player) {
   return files.players[player];
 }
 
-ShipRecord ReadShip(const GameFiles& files, int player) {
+const ShipRecord& ReadShip(const GameFiles& files, int player) {
   if (player >= files.ship_records) {
     Fail(kReadFailure, Step::kShipRead,
          ReadCause(kShipFileName, files.ship_error));
@@ -261,7 +261,7 @@ SixByteReal ReadBank(const GameFiles& files, int player) {
   return files.banks[player];
 }
 
-CorpRecord ReadCorp(const GameFiles& files, int corp) {
+const CorpRecord& ReadCorp(const GameFiles& files, int corp) {
   if (corp >= files.corp_records) {
     Fail(kReadFailure, Step::kCorpRead,
          ReadCause(kCorpFileName, files.corp_error));

@@ -192,10 +192,10 @@ inline FailureCause ReadCause(std::string_view file, int error) {
 
 // The record readers: each stops with code 100 at its own step when the
 // record is not held whole.
-PlayerRecord ReadPlayer(const GameFiles& files, int player);
-ShipRecord ReadShip(const GameFiles& files, int player);
+const PlayerRecord& ReadPlayer(const GameFiles& files, int player);
+const ShipRecord& ReadShip(const GameFiles& files, int player);
 SixByteReal ReadBank(const GameFiles& files, int player);
-CorpRecord ReadCorp(const GameFiles& files, int corp);
+const CorpRecord& ReadCorp(const GameFiles& files, int corp);
 
 // Closes, in this order, GALABANK.DAT, QZCORP.DAT, SHIPFILE.DAT and
 // QZDATA.DAT; a failed close stops with code 100.
