@@ -38,10 +38,29 @@ constexpr auto kDigitPairs = [] {
   return p;
 }();
 
-// Writes the `digits` last decimal digits of n, two at a time from the
-// last; returns their end.
+// The eight decimal digits of v < 10^8, leading zeros included: v / 10^6
+// in fixed point with 32 fractional bits, rounded up by less than 443
+// units, which stays below the 2^32 / 10^6 that the six digits of the
+// fraction could take (checked for every v), then two digits at a time.
+void WriteEight(std::uint32_t v, char* out) {
+  std::uint64_t y = (std::uint64_t{v} * 281474977 >> 16) + 1;
+  auto pair = [&y](char* at) {
+    std::memcpy(at, &kDigitPairs[(y >> 32) * 2], 2);
+    y = (y & 0xFFFFFFFFu) * 100;
+  };
+  pair(out);
+  pair(out + 2);
+  pair(out + 4);
+  pair(out + 6);
+}
+
+// Writes the `digits` last decimal digits of n, from the last: eight at a
+// time, then two; returns their end.
 char* WriteDigits(std::uint64_t n, int digits, char* out) {
   char* at = out + digits;
+  for (; at - out >= 8; at -= 8, n /= kPowersOfTen[8]) {
+    WriteEight(static_cast<std::uint32_t>(n % kPowersOfTen[8]), at - 8);
+  }
   for (; at - out >= 2; n /= 100) {
     at -= 2;
     std::memcpy(at, &kDigitPairs[n % 100 * 2], 2);
