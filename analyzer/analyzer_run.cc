@@ -100,7 +100,7 @@ void PlayerPass(const Weights& weights, AnalyzerRun* run) {
     const PlayerRecord& player = ReadPlayer(run->files, p);
     if (!PassesPlayerTest(player)) continue;
     const ShipRecord& ship = ReadShip(run->files, p);
-    SixByteReal bank = ReadBank(run->files, p);
+    const SixByteReal& bank = ReadBank(run->files, p);
     SixByteReal total =
         ValuePlayer(weights, run->holdings, p, player, ship, bank);
     AddEntry(&table, p, player.name.view(), total);

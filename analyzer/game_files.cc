@@ -253,7 +253,7 @@ const ShipRecord& ReadShip(const GameFiles& files, int player) {
   return files.ships[player];
 }
 
-SixByteReal ReadBank(const GameFiles& files, int player) {
+const SixByteReal& ReadBank(const GameFiles& files, int player) {
   if (player >= files.bank_records) {
     Fail(kReadFailure, Step::kBankRead,
          ReadCause(kBankFileName, files.bank_error));

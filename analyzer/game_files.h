@@ -194,7 +194,7 @@ inline FailureCause ReadCause(std::string_view file, int error) {
 // record is not held whole.
 const PlayerRecord& ReadPlayer(const GameFiles& files, int player);
 const ShipRecord& ReadShip(const GameFiles& files, int player);
-SixByteReal ReadBank(const GameFiles& files, int player);
+const SixByteReal& ReadBank(const GameFiles& files, int player);
 const CorpRecord& ReadCorp(const GameFiles& files, int corp);
 
 // Closes, in this order, GALABANK.DAT, QZCORP.DAT, SHIPFILE.DAT and

@@ -165,7 +165,7 @@ void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* to) {
 
 void AddPlayerTerms(const Holdings& holdings, int player,
                     const PlayerRecord& record, const ShipRecord& ship,
-                    SixByteReal bank, Path* path) {
+                    const SixByteReal& bank, Path* path) {
   path->Amount(kCreditItem, record.credits);
   std::array<std::int32_t, kOwnCounts.items.size()> counts = {
       record.shields,     record.fighters,
@@ -219,7 +219,8 @@ void IndexHoldings(const GameFiles& files, Holdings* holdings) {
 
 SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
                         int player, const PlayerRecord& record,
-                        const ShipRecord& ship, SixByteReal bank, bool* exact) {
+                        const ShipRecord& ship, const SixByteReal& bank,
+                        bool* exact) {
   Path path = StartPath(weights, Step::kPlayerTotal);
   AddPlayerTerms(holdings, player, record, ship, bank, &path);
   return TotalOf(path, exact);

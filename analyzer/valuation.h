@@ -96,7 +96,7 @@ void IndexHoldings(const GameFiles& files, Holdings* holdings);
 // given, tells whether the exact path held for every term.
 SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
                         int player, const PlayerRecord& record,
-                        const ShipRecord& ship, SixByteReal bank,
+                        const ShipRecord& ship, const SixByteReal& bank,
                         bool* exact = nullptr);
 SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
                       int corp, bool* exact = nullptr);
