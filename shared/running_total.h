@@ -110,6 +110,7 @@ inline bool AddCount(RunningTotal* total, const WeightTerm& weight,
 // product stays below 2^63 units.
 inline bool AddAmount(RunningTotal* total, const WeightTerm& weight,
                       SixByteReal amount, const ExactUnit& unit) {
+  if (IsZero(amount)) return true;  // adds nothing on either path
   SixByteParts a = Unpack(amount);
   if (total->exact) {
     int shift = a.low < 0 ? -a.low : 0;
