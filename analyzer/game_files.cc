@@ -33,17 +33,11 @@ std::int16_t Int16At(const std::uint8_t* record, std::size_t offset) {
 // The decoders write the fields straight into the tables.
 void DecodePlayer(const std::uint8_t* record, PlayerRecord* p) {
   p->name = NameAt(record);
-  p->shields = Int16At(record, 90);
   p->presence = Int16At(record, 92);
-  p->fighters = Int16At(record, 94);
-  p->cargo_holds = Int16At(record, 96);
-  p->ore = Int16At(record, 98);
-  p->organics = Int16At(record, 100);
-  p->equipment = Int16At(record, 102);
-  p->colonists = Int16At(record, 108);
   p->status = Int16At(record, 110);
-  p->alignment = Int16At(record, 116);
-  p->experience = Int16At(record, 118);
+  for (std::size_t i = 0; i < kPlayerFields.size(); ++i) {
+    p->fields[i] = Int16At(record, kPlayerFields[i].offset);
+  }
   p->credits = RealAt(record, 120);
 }
 

@@ -39,20 +39,32 @@ namespace wealth {
 inline constexpr std::size_t kNameLength = 41;
 using Name = ShortString<kNameLength>;
 
+// A field that is valued: its offset in the record and its weight item.
+struct CountField {
+  std::size_t offset;
+  int item;
+};
+
+// The player fields that are valued, in the order in which they are added
+// to the player's total (the alignment as its magnitude).
+inline constexpr std::array<CountField, 9> kPlayerFields = {{
+    {90, kShieldItem},
+    {94, kFighterItem},
+    {96, kCargoHoldItem},
+    {98, kOreItem},
+    {100, kOrganicItem},
+    {102, kEquipmentItem},
+    {108, kColonistItem},
+    {116, kAlignmentItem},
+    {118, kExperienceItem},
+}};
+
 struct PlayerRecord {
   Name name;
-  std::int16_t shields = 0;      // offset 90
-  std::int16_t presence = 0;     // 92
-  std::int16_t fighters = 0;     // 94
-  std::int16_t cargo_holds = 0;  // 96
-  std::int16_t ore = 0;          // 98
-  std::int16_t organics = 0;     // 100
-  std::int16_t equipment = 0;    // 102
-  std::int16_t colonists = 0;    // 108
-  std::int16_t status = 0;       // 110
-  std::int16_t alignment = 0;    // 116
-  std::int16_t experience = 0;   // 118
-  SixByteReal credits;           // 120
+  std::int16_t presence = 0;                                // offset 92
+  std::int16_t status = 0;                                  // 110
+  std::array<std::int16_t, kPlayerFields.size()> fields{};  // in that order
+  SixByteReal credits;                                      // 120
 };
 
 // The owners (offsets 106 and 110) as their slots, OwnerSlot below.
@@ -77,13 +89,9 @@ struct ColonyRecord {
   SixByteReal credits;                      // 120
 };
 
-// The ship fields that are valued, each with its weight item, in the order
-// in which they are added to a player's total.
-struct ShipField {
-  std::size_t offset;
-  int item;
-};
-inline constexpr std::array<ShipField, 13> kShipFields = {{
+// The ship fields that are valued, in the order in which they are added to
+// a player's total, after the player's own.
+inline constexpr std::array<CountField, 13> kShipFields = {{
     {87, kCloakItem},
     {91, kGenesisItem},
     {93, kMineItem},

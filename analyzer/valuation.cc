@@ -51,12 +51,11 @@ struct CountTerms {
 };
 constexpr std::int32_t kLargest16 = 32768;
 constexpr CountTerms<kOwnCountTerms> kOwnCounts = [] {
-  CountTerms<kOwnCountTerms> own{
-      {kShieldItem, kFighterItem, kCargoHoldItem, kOreItem, kOrganicItem,
-       kEquipmentItem, kColonistItem, kAlignmentItem, kExperienceItem},
-      {}};
-  for (std::size_t i = 0; i < kShipFields.size(); ++i) {
-    own.items[9 + i] = kShipFields[i].item;
+  CountTerms<kOwnCountTerms> own{};
+  for (std::size_t i = 0; i < kOwnCountTerms; ++i) {
+    own.items[i] = i < kPlayerFields.size()
+                       ? kPlayerFields[i].item
+                       : kShipFields[i - kPlayerFields.size()].item;
   }
   own.largest.fill(kLargest16);
   return own;
@@ -79,11 +78,11 @@ CountWeights<N> CountWeightsOf(const Weights& w, const CountTerms<N>& terms) {
   return c;
 }
 
-template <std::size_t... I>
+// The sum of units[i] x count_of(i), written out in full.
+template <typename CountOf, std::size_t... I>
 std::int64_t Dot(const std::array<std::int64_t, sizeof...(I)>& units,
-                 const std::array<std::int32_t, sizeof...(I)>& counts,
-                 std::index_sequence<I...>) {
-  return ((units[I] * counts[I]) + ...);
+                 CountOf count_of, std::index_sequence<I...>) {
+  return ((units[I] * count_of(I)) + ...);
 }
 
 // A subject's terms, summed (running_total.h): each is a weight item and a
@@ -103,17 +102,18 @@ struct Path {
       Fail(kNumberTooLarge, step);
     }
   }
-  // The count terms of `terms`, in order: at once on the exact path when
-  // all of them together cannot reach its limit.
-  template <std::size_t N>
+  // The count terms of `terms`, count_of(i) the count of term i, in order:
+  // at once on the exact path when all of them together cannot reach its
+  // limit.
+  template <std::size_t N, typename CountOf>
   void Counts(const CountTerms<N>& terms, const CountWeights<N>& weights,
-              const std::array<std::int32_t, N>& counts) {
+              CountOf count_of) {
     if (WithinExactLimit(total, weights.bound)) {
       total.units += static_cast<std::uint64_t>(
-          Dot(weights.units, counts, std::make_index_sequence<N>()));
+          Dot(weights.units, count_of, std::make_index_sequence<N>()));
       return;
     }
-    for (std::size_t i = 0; i < N; ++i) Count(terms.items[i], counts[i]);
+    for (std::size_t i = 0; i < N; ++i) Count(terms.items[i], count_of(i));
   }
 };
 
@@ -129,10 +129,16 @@ void AddDeployment(const DeploymentRecord& d, bool mines, Path* path) {
 void AddColony(const ColonyRecord& c, Path* path) {
   // The derived counts are formed in 32 bits: three groups of 20000
   // colonists are 60000, beyond 16 bits.
+  const std::array<std::int32_t, kColonyCountTerms> counts = {
+      std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2],
+      c.ore,
+      c.organics,
+      c.equipment,
+      c.fighters,
+      std::int32_t{c.level} - 1,
+      10 * std::int32_t{c.shields}};
   path->Counts(kColonyCounts, path->w->colony,
-               {std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2],
-                c.ore, c.organics, c.equipment, c.fighters,
-                std::int32_t{c.level} - 1, 10 * std::int32_t{c.shields}});
+               [&counts](std::size_t i) { return counts[i]; });
   path->Amount(kCreditItem, c.credits);
 }
 
@@ -167,14 +173,14 @@ void AddPlayerTerms(const Holdings& holdings, int player,
                     const PlayerRecord& record, const ShipRecord& ship,
                     const SixByteReal& bank, Path* path) {
   path->Amount(kCreditItem, record.credits);
-  std::array<std::int32_t, kOwnCounts.items.size()> counts = {
-      record.shields,     record.fighters,
-      record.cargo_holds, record.ore,
-      record.organics,    record.equipment,
-      record.colonists,   std::abs(std::int32_t{record.alignment}),
-      record.experience};
-  std::copy(ship.fields.begin(), ship.fields.end(), counts.begin() + 9);
-  path->Counts(kOwnCounts, path->w->own, counts);
+  // The record's fields, the alignment as its magnitude, then the ship's.
+  path->Counts(kOwnCounts, path->w->own, [&](std::size_t i) -> std::int32_t {
+    if (i >= kPlayerFields.size()) {
+      return ship.fields[i - kPlayerFields.size()];
+    }
+    std::int32_t count = record.fields[i];
+    return kPlayerFields[i].item == kAlignmentItem ? std::abs(count) : count;
+  });
   path->Amount(kCreditItem, bank);
   AddOwnerScans(holdings, PlayerOwnerCode(player), path);
 }

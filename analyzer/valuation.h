@@ -52,7 +52,8 @@ struct CountWeights {
 };
 
 // The count terms of a player's own record and ship, and of a colony.
-inline constexpr std::size_t kOwnCountTerms = 9 + kShipFields.size();
+inline constexpr std::size_t kOwnCountTerms =
+    kPlayerFields.size() + kShipFields.size();
 inline constexpr std::size_t kColonyCountTerms = 7;
 
 // The weights of items 2 ... 27, indexed by item number, and the unit of
