@@ -88,8 +88,8 @@ std::int64_t Dot(const std::array<std::int64_t, sizeof...(I)>& units,
 // A subject's terms, summed (running_total.h): each is a weight item and a
 // count, or a weight item and a six-byte amount.
 struct Path {
-  const Weights* w;
-  Step step;
+  const Weights* const w;
+  const Step step;
   RunningTotal total;
 
   void Count(int item, std::int32_t count) {
@@ -166,7 +166,7 @@ void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* to) {
     Fail(kReadFailure, Step::kColonyRead,
          ReadCause(kDataFileName, h.files->data_error));
   }
-  *to = path;
+  to->total = path.total;
 }
 
 void AddPlayerTerms(const Holdings& holdings, int player,

@@ -75,7 +75,7 @@ bool AddGeneralProduct(SixByteParts* total, std::uint64_t product, int low,
   int exponent = low - zeros, y_exponent = total->low - 24;
   bool x_negative = negative, y_negative = total->negative;
   if (total->significand == 0)
-    return RoundToSixByte(x, exponent, negative, total);
+    return RoundTopToSixByte(x, exponent, negative, total);
   // x is the operand of larger magnitude, its leading bit `above` places
   // above y's.
   int above = exponent - y_exponent;
@@ -90,7 +90,7 @@ bool AddGeneralProduct(SixByteParts* total, std::uint64_t product, int low,
   // sum is the other, or, when the other is a power of two and the operand
   // is taken away, the number just below it, which the six-byte rounding
   // takes back up.
-  if (above >= 65) return RoundToSixByte(x, exponent, x_negative, total);
+  if (above >= 65) return RoundTopToSixByte(x, exponent, x_negative, total);
   // The exact sum in 128 bits: y moved down by `above` places, its low bits
   // into a second word.
   std::uint64_t y_high = above < 64 ? y >> above : 0;
@@ -119,7 +119,7 @@ bool AddGeneralProduct(SixByteParts* total, std::uint64_t product, int low,
     }
   }
   hi = RoundHigh(hi, lo, sticky, &exponent);
-  return RoundToSixByte(hi, exponent, x_negative, total);
+  return RoundTopToSixByte(hi, exponent, x_negative, total);
 }
 
 bool AddGeneralAmount(SixByteParts* total, const SixByteParts& weight,

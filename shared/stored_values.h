@@ -92,34 +92,35 @@ inline SixByteReal Pack(const SixByteParts& parts) {
 // every encoding follows: a leading bit below 2^-128 gives zero (no error);
 // otherwise the 40 top bits are kept and the next bit alone rounds away from
 // zero, the bits below it not looked at. Returns false, leaving *out alone,
-// when the result lies beyond the largest exponent byte.
+// when the result lies beyond the largest exponent byte. RoundTopToSixByte
+// is the rule for a magnitude whose top bit is set, bit 63: its bits 63 ...
+// 24 are kept and bit 23 rounds them; RoundToSixByte moves any other
+// magnitude there.
+inline bool RoundTopToSixByte(std::uint64_t magnitude, int low, bool negative,
+                              SixByteParts* out) {
+  int exponent_byte = low + 63 + 129;
+  if (exponent_byte <= 0) {
+    *out = SixByteParts{};
+    return true;
+  }
+  std::uint64_t significand = (magnitude >> 24) + ((magnitude >> 23) & 1);
+  if (significand == 2 * kSixByteTop) {  // carried out of the 40 bits
+    significand = kSixByteTop;
+    ++exponent_byte;
+  }
+  if (exponent_byte > 255) return false;
+  *out = SixByteParts{significand, exponent_byte - 129 - 39, negative};
+  return true;
+}
+
 inline bool RoundToSixByte(std::uint64_t magnitude, int low, bool negative,
                            SixByteParts* out) {
   if (magnitude == 0) {
     *out = SixByteParts{};
     return true;
   }
-  int length = BitLength(magnitude);
-  int exponent_byte = low + length - 1 + 129;
-  if (exponent_byte <= 0) {
-    *out = SixByteParts{};
-    return true;
-  }
-  std::uint64_t significand;
-  if (length > kSixByteBits) {
-    int drop = length - kSixByteBits;
-    significand = magnitude >> drop;
-    if (((magnitude >> (drop - 1)) & 1) != 0 &&
-        ++significand == 2 * kSixByteTop) {
-      significand = kSixByteTop;
-      ++exponent_byte;
-    }
-  } else {
-    significand = magnitude << (kSixByteBits - length);
-  }
-  if (exponent_byte > 255) return false;
-  *out = SixByteParts{significand, exponent_byte - 129 - 39, negative};
-  return true;
+  int zeros = std::countl_zero(magnitude);
+  return RoundTopToSixByte(magnitude << zeros, low - zeros, negative, out);
 }
 
 // ---------------------------------------------------------------------------
