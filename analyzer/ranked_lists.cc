@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shared/field_output.h"
 #include "shared/line_buffer.h"
+#include "shared/number_text.h"
 #include "shared/version.h"
 
 namespace wealth {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "analyzer/game_files.h"
-#include "shared/field_output.h"
+#include "shared/number_text.h"
 #include "shared/stored_values.h"
 
 namespace wealth {

@@ -8,8 +8,8 @@
 
 #include "editor/typed_input.h"
 #include "shared/failure.h"
-#include "shared/field_output.h"
 #include "shared/line_buffer.h"
+#include "shared/number_text.h"
 #include "shared/platform/console.h"
 #include "shared/platform/file_system.h"
 #include "shared/platform/signals.h"

@@ -2,7 +2,7 @@
 // the length-prefixed short strings of names and the list directory. The
 // extended precision that totals are formed in is in extended.h, the running
 // total kept between six-byte roundings in running_total.h, and the number
-// fields in field_output.h.
+// texts in number_text.h.
 
 #ifndef WEALTH_SHARED_STORED_VALUES_H_
 #define WEALTH_SHARED_STORED_VALUES_H_

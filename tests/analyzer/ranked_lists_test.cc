@@ -6,7 +6,7 @@
 #include <random>
 
 #include "reference.h"
-#include "shared/field_output.h"
+#include "shared/number_text.h"
 
 namespace wealth {
 namespace {

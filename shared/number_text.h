@@ -2,8 +2,8 @@
 // built without allocation, for the right-aligned fields of the lists, the
 // console and the editor's menu (line_buffer.h adds them as fields).
 
-#ifndef WEALTH_SHARED_FIELD_OUTPUT_H_
-#define WEALTH_SHARED_FIELD_OUTPUT_H_
+#ifndef WEALTH_SHARED_NUMBER_TEXT_H_
+#define WEALTH_SHARED_NUMBER_TEXT_H_
 
 #include <array>
 #include <cstddef>
@@ -60,4 +60,4 @@ TotalText FormatTotal(SixByteReal total, std::size_t width = 0);
 
 }  // namespace wealth
 
-#endif  // WEALTH_SHARED_FIELD_OUTPUT_H_
+#endif  // WEALTH_SHARED_NUMBER_TEXT_H_

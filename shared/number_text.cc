@@ -1,4 +1,4 @@
-#include "shared/field_output.h"
+#include "shared/number_text.h"
 
 #include <algorithm>
 #include <charconv>
