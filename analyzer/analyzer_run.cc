@@ -40,18 +40,18 @@ void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
 // complete up to that step.
 void ShowProgress() { Flush(StandardOutputText()); }
 
-// The subject's name, one space and its total in its field, built straight
-// in the console's buffer; the line end is the console stream's.
+// The subject's name, one space and its total in its field, and the line
+// end, built straight in the console's buffer.
 void SayEntry(const ScoreEntry& entry) {
-  constexpr std::size_t kLongest =
-      kNameLength + 1 + std::max(kTotalWidth, kLongestTotalText);
+  constexpr std::size_t kLongest = kNameLength + 1 +
+                                   std::max(kTotalWidth, kLongestTotalText) +
+                                   kLineEnd.size();
   TextOut* out = StandardOutputText();
   Line<kLongest> line{Room(out, kLineRoom<kLongest>)};
   AddBlock(&line, entry.name.chars, entry.name.length);
   AddText(&line, " ");
   AddBlock(&line, entry.text.chars, entry.text.length);
-  Advance(out, line.length);
-  WriteLineEnd(out);
+  EndLine(out, line.length);
 }
 
 void SayBanner() {

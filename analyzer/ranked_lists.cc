@@ -90,8 +90,7 @@ void WriteSection(const ScoreTable& table, std::string_view heading, bool title,
     AddText(&line, kStyle.name_lead);
     AddBlock(&line, entry.name.chars, entry.name.length);
     AddText(&line, kStyle.value);
-    AddBlock(&line, entry.text.chars, entry.text.length);
-    AddText(&line, kLineEnd);
+    AddBlock(&line, entry.text.chars, entry.text.length);  // and the line end
     Advance(out, line.length);
   }
 }

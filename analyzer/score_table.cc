@@ -15,7 +15,11 @@ void AddEntry(ScoreTable* table, int number, std::string_view name,
   entry.number = static_cast<std::uint8_t>(number);
   Assign(&entry.name, name);
   entry.value = value;
-  entry.text = FormatTotal(value, kTotalWidth);
+  TotalText field = FormatTotal(value, kTotalWidth);
+  std::copy(field.chars.begin(), field.chars.end(), entry.text.chars.begin());
+  std::copy(kLineEnd.begin(), kLineEnd.end(),
+            entry.text.chars.begin() + field.length);
+  entry.text.length = static_cast<std::uint8_t>(field.length + kLineEnd.size());
 }
 
 namespace {

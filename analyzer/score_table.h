@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "analyzer/game_files.h"
+#include "shared/line_buffer.h"
 #include "shared/number_text.h"
 #include "shared/stored_values.h"
 
@@ -20,7 +21,9 @@ struct ScoreEntry {
   std::uint8_t number = 0;  // player 2 ... 150 or corporation 1 ... 50
   Name name;                // cut to 41 characters
   SixByteReal value;
-  TotalText text;  // the value in its field, as the console and lists show it
+  // The value in its field and the line end: how every line that shows the
+  // entry ends, on the console and in both lists.
+  ShortString<kLongestTotalText + kLineEnd.size()> text;
 };
 
 inline constexpr int kScoreCapacity = 150;

@@ -9,37 +9,45 @@ namespace wealth {
 namespace {
 
 template <std::size_t N>
+void StartChains(Chains<N>* c) {
+  for (int slot = 0; slot < kOwnerSlots; ++slot) {
+    c->last[slot] = static_cast<std::uint16_t>(c->kHead + slot);
+  }
+}
+
+template <std::size_t N>
 void Link(Chains<N>* c, int slot, int share) {
   if (slot < 0) return;
-  auto at = static_cast<std::uint16_t>(share);
-  if (c->first[slot] == Chains<N>::kEnd) {
-    c->first[slot] = at;
-  } else {
-    c->next[c->last[slot]] = at;
-  }
-  c->last[slot] = at;
-  c->next[at] = Chains<N>::kEnd;
+  c->next[c->last[slot]] = static_cast<std::uint16_t>(share);
+  c->last[slot] = static_cast<std::uint16_t>(share);
+}
+
+template <std::size_t N>
+void EndChains(Chains<N>* c) {
+  for (std::uint16_t last : c->last) c->next[last] = c->kEnd;
 }
 
 void IndexDeployments(const GameFiles& files, Holdings* h) {
   h->all_deployments = HoldsAllDeployments(files);
-  h->deployments.first.fill(h->deployments.kEnd);
+  StartChains(&h->deployments);
   for (int i = 0; i < files.deployment_count; ++i) {
     const DeploymentRecord& d = files.deployments[i];
     // The mines of a record come before its fighters.
     Link(&h->deployments, d.mine_slot, 2 * i);
     Link(&h->deployments, d.fighter_slot, 2 * i + 1);
   }
+  EndChains(&h->deployments);
 }
 
 void IndexColonies(const GameFiles& files, Holdings* h) {
   int held = std::clamp(files.data_records - 1 - kColonyBase, 0, kColonyCount);
   h->all_colonies = HoldsAllColonies(files);
-  h->colonies.first.fill(h->colonies.kEnd);
+  StartChains(&h->colonies);
   for (int k = 1; k <= held; ++k) {
     const ColonyRecord& c = files.colonies[k];
     if (c.presence > 0) Link(&h->colonies, OwnerSlot(c.owner), k);
   }
+  EndChains(&h->colonies);
 }
 
 // The items of the runs of count terms, in order, and the largest
@@ -151,7 +159,8 @@ void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* to) {
   Path path = *to;
   int slot = OwnerSlot(owner);
   const auto& d = h.deployments;
-  for (int share = d.first[slot]; share != d.kEnd; share = d.next[share]) {
+  for (int share = d.next[d.kHead + slot]; share != d.kEnd;
+       share = d.next[share]) {
     AddDeployment(h.files->deployments[share / 2], share % 2 == 0, &path);
   }
   if (!h.all_deployments) {
@@ -159,7 +168,7 @@ void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* to) {
          ReadCause(kDataFileName, h.files->data_error));
   }
   const auto& c = h.colonies;
-  for (int k = c.first[slot]; k != c.kEnd; k = c.next[k]) {
+  for (int k = c.next[c.kHead + slot]; k != c.kEnd; k = c.next[k]) {
     AddColony(h.files->colonies[k], &path);
   }
   if (!h.all_colonies) {

@@ -68,14 +68,14 @@ struct Weights {
 
 Weights DecodeWeights(const ValueSettings& settings);
 
-// Each owner's shares of the records, in record order: a chain from
-// first[slot] (OwnerSlot) through next[] to kEnd.
+// Each owner's shares of the records, in record order: a chain through
+// next[] from next[kHead + slot] (OwnerSlot) to kEnd.
 template <std::size_t Shares>
 struct Chains {
   static constexpr std::uint16_t kEnd = 0xFFFF;
-  std::array<std::uint16_t, kOwnerSlots> first{};
+  static constexpr std::size_t kHead = Shares;
+  std::array<std::uint16_t, Shares + kOwnerSlots> next{};
   std::array<std::uint16_t, kOwnerSlots> last{};  // while they are made
-  std::array<std::uint16_t, Shares> next{};
 };
 
 // The deployment and colony records with each owner's shares of them.

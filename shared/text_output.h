@@ -53,16 +53,21 @@ void Flush(TextOut* out);
 // text, the buffer written out first when it lacks it, so that a line can be
 // built there in place (line_buffer.h); Advance(n) then takes its first n
 // bytes in. Line mode writes at line ends, so a line built so ends with
-// WriteLineEnd. (Inline: every entry line takes both.)
+// WriteLineEnd, or holds its line end and is taken in with EndLine.
+// (Inline: every entry line takes them.)
 inline char* Room(TextOut* out, std::size_t size) {
   if (out->buffer.size() - out->used < size) Flush(out);
   return out->buffer.data() + out->used;
 }
 inline void Advance(TextOut* out, std::size_t n) { out->used += n; }
+// Takes in a line built at Room with its line end.
+inline void EndLine(TextOut* out, std::size_t n) {
+  Advance(out, n);
+  if (out->line_mode) Flush(out);
+}
 inline void WriteLineEnd(TextOut* out) {
   std::memcpy(Room(out, kLineEnd.size()), kLineEnd.data(), kLineEnd.size());
-  Advance(out, kLineEnd.size());
-  if (out->line_mode) Flush(out);
+  EndLine(out, kLineEnd.size());
 }
 // Writes `bytes` and a line end.
 void WriteLine(TextOut* out, std::string_view bytes);
