@@ -69,31 +69,6 @@ char* WriteDigits(std::uint64_t n, int digits, char* out) {
   return out + digits;
 }
 
-// Whether the fraction f / 2^bits (0 <= f < 2^bits, bits <= 40) of a value
-// whose integer part `whole` is below 2^40 rounds up to the next whole
-// number when the value is first cut to 18 significant digits.
-bool FractionRoundsUp(std::uint64_t f, int bits, std::uint64_t whole) {
-  // The cut leaves at least 5 decimals (13 integer digits at most), so it
-  // moves the fraction by at most 0.5 x 10^-5, less than 2^-17: from a half
-  // on it rounds up, more than 2^-17 below one it cannot.
-  std::uint64_t half = std::uint64_t{1} << (bits - 1);
-  if (f >= half) return true;
-  if ((half - f) << 17 >= std::uint64_t{1} << bits) return false;
-  int integer_digits = DecimalDigits(whole);
-  int places = integer_digits > 0 ? 18 - integer_digits : 18;
-  if (integer_digits == 0 && (UInt128::Product(f, 10) >> bits) == UInt128(0)) {
-    return false;  // below 0.1: the first decimal is 0 whatever follows
-  }
-  UInt128 scaled = UInt128::Product(f, kPowersOfTen[places]);
-  UInt128 digits = scaled >> bits;
-  UInt128 rest = LowBits(scaled, bits);
-  if (rest > UInt128(half) ||
-      (rest == UInt128(half) && (digits.low() & 1) != 0)) {
-    digits = digits + 1;
-  }
-  return digits >= UInt128(5 * kPowersOfTen[places - 1]);
-}
-
 // n / d for d below 2^32, in 32-bit pieces from the top; the remainder.
 std::uint64_t DivideSmall(UInt128* n, std::uint64_t d) {
   std::uint64_t pieces[4] = {n->high() >> 32, n->high() & 0xFFFFFFFFu,
@@ -247,23 +222,36 @@ TotalText FormatTotal(SixByteReal total, std::size_t width) {
     t.length = static_cast<std::uint8_t>(spaces + length);
     return t.chars.data() + spaces;
   };
+  auto place = [&t, &start](std::string_view text) {
+    std::copy(text.begin(), text.end(), start(text.size()));
+    return t;
+  };
   SixByteParts v = Unpack(total);
   std::uint64_t whole;  // below 10^18: at most 18 digits, written as they are
   if (v.low >= 0) {
     UInt128 n = UInt128(v.significand) << v.low;
     if (n.high() != 0 || n.low() >= kPowersOfTen[18]) {
       std::array<char, kLongestTotalText> text;
-      auto length = static_cast<std::size_t>(
-          WriteWhole(n, v.negative, text.data()) - text.data());
-      std::copy_n(text.data(), length, start(length));
-      return t;
+      char* end = WriteWhole(n, v.negative, text.data());
+      return place(std::string_view(text.data(), end - text.data()));
     }
     whole = n.low();
   } else {
     // Below 2^40 once whole; from 2^-41 down the value is below a half.
     whole = v.low > -64 ? v.significand >> -v.low : 0;
     std::uint64_t fraction = v.significand - (whole << (-v.low & 63));
-    if (v.low >= -40 && FractionRoundsUp(fraction, -v.low, whole)) ++whole;
+    // The cut to 18 digits leaves at least 5 decimals, so it moves the
+    // fraction by at most 0.5 x 10^-5, less than 2^-17: from a half on it
+    // rounds up, more than 2^-17 below one it cannot; in between, rarely,
+    // FormatFixed decides.
+    if (v.low >= -40) {
+      std::uint64_t half = std::uint64_t{1} << (-v.low - 1);
+      if (fraction >= half) {
+        ++whole;
+      } else if ((half - fraction) << 17 < half << 1) {
+        return place(FormatFixed(total, 0).view());
+      }
+    }
   }
   int digits = std::max(DecimalDigits(whole), 1);
   char* out = start((v.negative ? 1U : 0U) + static_cast<std::size_t>(digits));
