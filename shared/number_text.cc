@@ -69,6 +69,21 @@ char* WriteDigits(std::uint64_t n, int digits, char* out) {
   return out + digits;
 }
 
+// The exponent form of a magnitude from 10^36 on: a space or "-", the
+// first of its 18 digits, a full stop, the other 17, "E+00" and the two
+// digits of the exponent (36 ... 38). Returns the end.
+char* WriteExponentForm(const char* digits, int exponent10, bool negative,
+                        char* out) {
+  *out++ = negative ? '-' : ' ';
+  *out++ = digits[0];
+  *out++ = '.';
+  out = std::copy_n(digits + 1, 17, out);
+  out = std::copy_n("E+00", 4, out);
+  *out++ = static_cast<char>('0' + exponent10 / 10);
+  *out++ = static_cast<char>('0' + exponent10 % 10);
+  return out;
+}
+
 // n / d for d below 2^32, in 32-bit pieces from the top; the remainder.
 std::uint64_t DivideSmall(UInt128* n, std::uint64_t d) {
   std::uint64_t pieces[4] = {n->high() >> 32, n->high() & 0xFFFFFFFFu,
@@ -113,14 +128,7 @@ char* WriteWhole(UInt128 n, bool negative, char* out) {
     out = std::copy_n(text, 18, out);
     return std::fill_n(out, digits - 18, '0');
   }
-  *out++ = negative ? '-' : ' ';
-  *out++ = text[0];
-  *out++ = '.';
-  out = std::copy_n(text + 1, 17, out);
-  out = std::copy_n("E+00", 4, out);
-  *out++ = static_cast<char>('0' + (digits - 1) / 10);
-  *out++ = static_cast<char>('0' + (digits - 1) % 10);
-  return out;
+  return WriteExponentForm(text, digits - 1, negative, out);
 }
 
 }  // namespace
@@ -156,19 +164,10 @@ NumberText FormatFixed(SixByteReal value, int decimals) {
   }
 
   if (magnitude >= 1e36) {
-    // The exponent form; 1e36 as a double lies above 10^36, and no six-byte
-    // value lies between the two, so the comparison is exact.
-    Put(&t, negative ? '-' : ' ');
-    Put(&t, digits[0]);
-    Put(&t, '.');
-    for (int i = 1; i < 18; ++i) Put(&t, digits[i]);
-    Put(&t, 'E');
-    Put(&t, exponent10 < 0 ? '-' : '+');
-    int e = exponent10 < 0 ? -exponent10 : exponent10;
-    Put(&t, static_cast<char>('0' + e / 1000 % 10));
-    Put(&t, static_cast<char>('0' + e / 100 % 10));
-    Put(&t, static_cast<char>('0' + e / 10 % 10));
-    Put(&t, static_cast<char>('0' + e % 10));
+    // 1e36 as a double lies above 10^36, and no six-byte value lies between
+    // the two, so the comparison is exact.
+    char* end = WriteExponentForm(digits, exponent10, negative, t.chars.data());
+    t.length = static_cast<std::size_t>(end - t.chars.data());
     return t;
   }
 
