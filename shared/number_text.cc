@@ -31,7 +31,7 @@ int DecimalDigits(std::uint64_t n) {
 // "00" ... "99".
 constexpr auto kDigitPairs = [] {
   std::array<char, 200> p{};
-  for (int i = 0; i < 100; ++i) {
+  for (std::size_t i = 0; i < 100; ++i) {
     p[2 * i] = static_cast<char>('0' + i / 10);
     p[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
