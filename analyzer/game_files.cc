@@ -105,15 +105,17 @@ void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
   }
 }
 
-// Records first ... end - 1 of a file of one table, as far as it goes.
+// The records `first` ... `end` - 1 of a file of one table, as many as the
+// table holds, counted as held.
 template <typename Record, std::size_t N>
 void TakeTable(std::array<Record, N>* table, std::size_t record_size,
                void (*decode)(const std::uint8_t*, Record*), int first,
-               const std::uint8_t* bytes, int end) {
+               const std::uint8_t* bytes, int end, int* held) {
   for (int n = first; n < std::min(end, static_cast<int>(N)); ++n) {
     decode(bytes + static_cast<std::size_t>(n - first) * record_size,
            &(*table)[static_cast<std::size_t>(n)]);
   }
+  *held = end;
 }
 
 constexpr std::size_t RecordSize(GameFile file) {
@@ -188,19 +190,16 @@ void TakeRecords(GameFiles* files, GameFile file, int first,
     case GameFile::kData:
       TakeDataRecords(files, first, bytes, end);
       files->data_records = end;
-      break;
+      return;
     case GameFile::kShip:
-      TakeTable(&files->ships, kShipRecordSize, DecodeShip, first, bytes, end);
-      files->ship_records = end;
-      break;
+      return TakeTable(&files->ships, kShipRecordSize, DecodeShip, first, bytes,
+                       end, &files->ship_records);
     case GameFile::kCorp:
-      TakeTable(&files->corps, kCorpRecordSize, DecodeCorp, first, bytes, end);
-      files->corp_records = end;
-      break;
+      return TakeTable(&files->corps, kCorpRecordSize, DecodeCorp, first, bytes,
+                       end, &files->corp_records);
     case GameFile::kBank:
-      TakeTable(&files->banks, kBankRecordSize, DecodeBank, first, bytes, end);
-      files->bank_records = end;
-      break;
+      return TakeTable(&files->banks, kBankRecordSize, DecodeBank, first, bytes,
+                       end, &files->bank_records);
   }
 }
 
