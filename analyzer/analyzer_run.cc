@@ -7,8 +7,8 @@
 #include "analyzer/score_table.h"
 #include "analyzer/valuation.h"
 #include "shared/failure.h"
-#include "shared/field_output.h"
 #include "shared/line_buffer.h"
+#include "shared/number_text.h"
 #include "shared/platform/file_system.h"
 #include "shared/platform/signals.h"
 #include "shared/stored_values.h"
@@ -40,18 +40,18 @@ void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
 // complete up to that step.
 void ShowProgress() { Flush(StandardOutputText()); }
 
-// The subject's name, one space and its total in its field, built straight
-// in the console's buffer; the line end is the console stream's.
+// The subject's name, one space and its total in its field, and the line
+// end, built straight in the console's buffer.
 void SayEntry(const ScoreEntry& entry) {
-  constexpr std::size_t kLongest =
-      kNameLength + 1 + std::max(kTotalWidth, kLongestTotalText);
+  constexpr std::size_t kLongest = kNameLength + 1 +
+                                   std::max(kTotalWidth, kLongestTotalText) +
+                                   kLineEnd.size();
   TextOut* out = StandardOutputText();
   Line<kLongest> line{Room(out, kLineRoom<kLongest>)};
   AddBlock(&line, entry.name.chars, entry.name.length);
   AddText(&line, " ");
-  AddField(&line, entry.text.chars, entry.text.length, kTotalWidth);
-  Advance(out, line.length);
-  WriteLineEnd(out);
+  AddBlock(&line, entry.text.chars, entry.text.length);
+  EndLine(out, line.length);
 }
 
 void SayBanner() {
@@ -97,10 +97,10 @@ void PlayerPass(const Weights& weights, AnalyzerRun* run) {
   ScoreTable& table = run->table;
   Clear(&table);
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
-    PlayerRecord player = ReadPlayer(run->files, p);
+    const PlayerRecord& player = ReadPlayer(run->files, p);
     if (!PassesPlayerTest(player)) continue;
-    ShipRecord ship = ReadShip(run->files, p);
-    SixByteReal bank = ReadBank(run->files, p);
+    const ShipRecord& ship = ReadShip(run->files, p);
+    const SixByteReal& bank = ReadBank(run->files, p);
     SixByteReal total =
         ValuePlayer(weights, run->holdings, p, player, ship, bank);
     AddEntry(&table, p, player.name.view(), total);
@@ -119,7 +119,7 @@ void CorpPass(const Weights& weights, AnalyzerRun* run) {
   Say("Computing Wealth For:");
   ShowProgress();
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
-    CorpRecord corp = ReadCorp(run->files, c);
+    const CorpRecord& corp = ReadCorp(run->files, c);
     if (!PassesCorpTest(corp)) continue;
     SixByteReal total = ValueCorp(weights, run->holdings, c);
     AddEntry(&table, c, corp.name.view(), total);

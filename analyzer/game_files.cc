@@ -24,31 +24,131 @@ Name NameAt(const std::uint8_t* record) {
   return name;
 }
 
-using TakeRecords = void (*)(GameFiles*, int, const std::uint8_t*, std::size_t);
+std::int16_t Int16At(const std::uint8_t* record, std::size_t offset) {
+  auto bits =
+      static_cast<std::uint16_t>(record[offset] | (record[offset + 1] << 8));
+  return static_cast<std::int16_t>(bits);
+}
+
+// The decoders write the fields straight into the tables.
+void DecodePlayer(const std::uint8_t* record, PlayerRecord* p) {
+  p->name = NameAt(record);
+  p->presence = Int16At(record, 92);
+  p->status = Int16At(record, 110);
+  for (std::size_t i = 0; i < kPlayerFields.size(); ++i) {
+    p->fields[i] = Int16At(record, kPlayerFields[i].offset);
+  }
+  p->credits = RealAt(record, 120);
+}
+
+// Keeps the deployment when either owner is valued.
+void TakeDeployment(const std::uint8_t* record, GameFiles* files) {
+  std::int16_t mine_owner = Int16At(record, 106);
+  std::int16_t fighter_owner = Int16At(record, 110);
+  if ((mine_owner | fighter_owner) == 0) return;  // most sectors are empty
+  int mine_slot = OwnerSlot(mine_owner),
+      fighter_slot = OwnerSlot(fighter_owner);
+  if ((mine_slot & fighter_slot) < 0) return;  // both -1
+  DeploymentRecord* d = &files->deployments[files->deployment_count++];
+  d->fighters = Int16At(record, 104);
+  d->mines = Int16At(record, 108);
+  d->mine_slot = static_cast<std::int16_t>(mine_slot);
+  d->fighter_slot = static_cast<std::int16_t>(fighter_slot);
+  d->credits = RealAt(record, 120);
+}
+
+void DecodeColony(const std::uint8_t* record, ColonyRecord* c) {
+  c->colonists = {Int16At(record, 86), Int16At(record, 88),
+                  Int16At(record, 90)};
+  c->ore = Int16At(record, 92);
+  c->organics = Int16At(record, 94);
+  c->equipment = Int16At(record, 96);
+  c->fighters = Int16At(record, 108);
+  c->level = Int16At(record, 110);
+  c->presence = Int16At(record, 112);
+  c->owner = Int16At(record, 116);
+  c->shields = Int16At(record, 118);
+  c->credits = RealAt(record, 120);
+}
+
+void DecodeShip(const std::uint8_t* record, ShipRecord* s) {
+  for (std::size_t i = 0; i < kShipFields.size(); ++i) {
+    s->fields[i] = Int16At(record, kShipFields[i].offset);
+  }
+}
+
+void DecodeCorp(const std::uint8_t* record, CorpRecord* c) {
+  c->name = NameAt(record);
+}
+
+void DecodeBank(const std::uint8_t* record, SixByteReal* balance) {
+  *balance = RealAt(record, 0);
+}
+
+// QZDATA.DAT, under its three views.
+void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
+                     int end) {
+  auto record = [first, bytes](int n) {
+    return bytes + static_cast<std::size_t>(n - first) * kDataRecordSize;
+  };
+  for (int n = std::max(first, kFirstPlayer);
+       n < std::min(end, kLastPlayer + 1); ++n) {
+    DecodePlayer(record(n), &files->players[n]);
+  }
+  for (int n = std::max(first, 1); n < std::min(end, kDeploymentCount + 1);
+       ++n) {
+    TakeDeployment(record(n), files);
+  }
+  for (int n = std::max(first, kColonyBase + 1);
+       n < std::min(end, kLastDataRecord + 1); ++n) {
+    DecodeColony(record(n), &files->colonies[n - kColonyBase]);
+  }
+}
+
+// The records `first` ... `end` - 1 of a file of one table, as many as the
+// table holds, counted as held.
+template <typename Record, std::size_t N>
+void TakeTable(std::array<Record, N>* table, std::size_t record_size,
+               void (*decode)(const std::uint8_t*, Record*), int first,
+               const std::uint8_t* bytes, int end, int* held) {
+  for (int n = first; n < std::min(end, static_cast<int>(N)); ++n) {
+    decode(bytes + static_cast<std::size_t>(n - first) * record_size,
+           &(*table)[static_cast<std::size_t>(n)]);
+  }
+  *held = end;
+}
+
+constexpr std::size_t RecordSize(GameFile file) {
+  constexpr std::size_t kSizes[] = {kDataRecordSize, kShipRecordSize,
+                                    kCorpRecordSize, kBankRecordSize};
+  return kSizes[static_cast<int>(file)];
+}
 
 struct ReadBuffer {
   std::uint8_t* bytes;
   std::size_t size;
 };
 
-// Reads records first ... last (or to the end of the file) and hands them to
-// `take`. A read error ends the file there, so the first record the run asks
-// for beyond it is the one that fails.
-void LoadRecords(platform::FileHandle file, std::size_t record_size, int first,
-                 int last, ReadBuffer buffer, GameFiles* files,
-                 TakeRecords take, int* error) {
+// Reads records first ... last of `file` (or to its end) and takes them. A
+// read error ends the file there, so the first record the run asks for
+// beyond it is the one that fails.
+void LoadRecords(GameFiles* files, GameFile file, platform::FileHandle handle,
+                 int first, int last, ReadBuffer buffer, int* error) {
+  std::size_t record_size = RecordSize(file);
   std::size_t per_read = buffer.size / record_size;
   for (int n = first; n <= last;) {
     int remaining = last - n + 1;
     auto want = static_cast<std::size_t>(remaining);
     if (want > per_read) want = per_read;
     long long got =
-        platform::ReadAt(file, static_cast<std::uint64_t>(n) * record_size,
+        platform::ReadAt(handle, static_cast<std::uint64_t>(n) * record_size,
                          buffer.bytes, want * record_size);
     if (got < 0) *error = platform::LastError();
     std::size_t records =
         got > 0 ? static_cast<std::size_t>(got) / record_size : 0;
-    if (records > 0) take(files, n, buffer.bytes, records * record_size);
+    if (records > 0) {
+      TakeRecords(files, file, n, buffer.bytes, records * record_size);
+    }
     if (records < want) return;
     n += static_cast<int>(records);
   }
@@ -68,67 +168,6 @@ bool OpenInput(std::string_view name, platform::FileHandle* file) {
 
 }  // namespace
 
-std::int16_t Int16At(const std::uint8_t* record, std::size_t offset) {
-  auto bits =
-      static_cast<std::uint16_t>(record[offset] | (record[offset + 1] << 8));
-  return static_cast<std::int16_t>(bits);
-}
-
-PlayerRecord DecodePlayer(const std::uint8_t* record) {
-  PlayerRecord p;
-  p.name = NameAt(record);
-  p.shields = Int16At(record, 90);
-  p.presence = Int16At(record, 92);
-  p.fighters = Int16At(record, 94);
-  p.cargo_holds = Int16At(record, 96);
-  p.ore = Int16At(record, 98);
-  p.organics = Int16At(record, 100);
-  p.equipment = Int16At(record, 102);
-  p.colonists = Int16At(record, 108);
-  p.status = Int16At(record, 110);
-  p.alignment = Int16At(record, 116);
-  p.experience = Int16At(record, 118);
-  p.credits = RealAt(record, 120);
-  return p;
-}
-
-DeploymentRecord DecodeDeployment(const std::uint8_t* record) {
-  DeploymentRecord d;
-  d.fighters = Int16At(record, 104);
-  d.mine_owner = Int16At(record, 106);
-  d.mines = Int16At(record, 108);
-  d.fighter_owner = Int16At(record, 110);
-  d.credits = RealAt(record, 120);
-  return d;
-}
-
-ColonyRecord DecodeColony(const std::uint8_t* record) {
-  ColonyRecord c;
-  c.colonists = {Int16At(record, 86), Int16At(record, 88), Int16At(record, 90)};
-  c.ore = Int16At(record, 92);
-  c.organics = Int16At(record, 94);
-  c.equipment = Int16At(record, 96);
-  c.fighters = Int16At(record, 108);
-  c.level = Int16At(record, 110);
-  c.presence = Int16At(record, 112);
-  c.owner = Int16At(record, 116);
-  c.shields = Int16At(record, 118);
-  c.credits = RealAt(record, 120);
-  return c;
-}
-
-ShipRecord DecodeShip(const std::uint8_t* record) {
-  ShipRecord s;
-  for (std::size_t i = 0; i < kShipFields.size(); ++i) {
-    s.fields[i] = Int16At(record, kShipFields[i].offset);
-  }
-  return s;
-}
-
-CorpRecord DecodeCorp(const std::uint8_t* record) {
-  return CorpRecord{NameAt(record)};
-}
-
 bool PassesPlayerTest(const PlayerRecord& player) {
   return player.status == 1 && player.presence > 0;
 }
@@ -144,78 +183,43 @@ bool OpenGameFiles(GameFiles* files) {
   return data && ship && corp && bank;
 }
 
-void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size) {
-  int end = first + static_cast<int>(size / kDataRecordSize);
-  auto record = [first, bytes](int n) {
-    return bytes + static_cast<std::size_t>(n - first) * kDataRecordSize;
-  };
-  for (int n = std::max(first, kFirstPlayer);
-       n < std::min(end, kLastPlayer + 1); ++n) {
-    files->players[n] = DecodePlayer(record(n));
+void TakeRecords(GameFiles* files, GameFile file, int first,
+                 const std::uint8_t* bytes, std::size_t size) {
+  int end = first + static_cast<int>(size / RecordSize(file));
+  switch (file) {
+    case GameFile::kData:
+      TakeDataRecords(files, first, bytes, end);
+      files->data_records = end;
+      return;
+    case GameFile::kShip:
+      return TakeTable(&files->ships, kShipRecordSize, DecodeShip, first, bytes,
+                       end, &files->ship_records);
+    case GameFile::kCorp:
+      return TakeTable(&files->corps, kCorpRecordSize, DecodeCorp, first, bytes,
+                       end, &files->corp_records);
+    case GameFile::kBank:
+      return TakeTable(&files->banks, kBankRecordSize, DecodeBank, first, bytes,
+                       end, &files->bank_records);
   }
-  for (int n = std::max(first, 1); n < std::min(end, kDeploymentCount + 1);
-       ++n) {
-    const std::uint8_t* r = record(n);
-    std::int16_t mine_owner = Int16At(r, 106), fighter_owner = Int16At(r, 110);
-    if ((mine_owner | fighter_owner) != 0 &&  // most sectors are empty
-        (OwnerSlot(mine_owner) >= 0 || OwnerSlot(fighter_owner) >= 0)) {
-      files->deployments[files->deployment_count++] = DecodeDeployment(r);
-    }
-  }
-  for (int n = std::max(first, kColonyBase + 1);
-       n < std::min(end, kLastDataRecord + 1); ++n) {
-    files->colonies[n - kColonyBase] = DecodeColony(record(n));
-  }
-  files->data_records = end;
-}
-
-void TakeShipRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size) {
-  int count = static_cast<int>(size / kShipRecordSize);
-  for (int i = 0; i < count && first + i <= kLastShipRecord; ++i) {
-    files->ships[first + i] = DecodeShip(bytes + i * kShipRecordSize);
-  }
-  files->ship_records = first + count;
-}
-
-void TakeCorpRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size) {
-  int count = static_cast<int>(size / kCorpRecordSize);
-  for (int i = 0; i < count && first + i <= kLastCorpRecord; ++i) {
-    files->corps[first + i] = DecodeCorp(bytes + i * kCorpRecordSize);
-  }
-  files->corp_records = first + count;
-}
-
-void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size) {
-  int count = static_cast<int>(size / kBankRecordSize);
-  for (int i = 0; i < count && first + i <= kLastBankRecord; ++i) {
-    files->banks[first + i] = RealAt(bytes + i * kBankRecordSize, 0);
-  }
-  files->bank_records = first + count;
 }
 
 void LoadGameRecords(GameFiles* files, std::uint8_t* buffer, std::size_t size) {
   ReadBuffer read{buffer, size};
-  files->data_records = 0;
+  files->data_records = files->ship_records = 0;
+  files->corp_records = files->bank_records = 0;
   files->deployment_count = 0;
-  LoadRecords(files->data, kDataRecordSize, 0, kDeploymentCount, read, files,
-              TakeDataRecords, &files->data_error);
+  LoadRecords(files, GameFile::kData, files->data, 0, kDeploymentCount, read,
+              &files->data_error);
   if (files->data_records > kDeploymentCount) {
-    LoadRecords(files->data, kDataRecordSize, kColonyBase + 1, kLastDataRecord,
-                read, files, TakeDataRecords, &files->data_error);
+    LoadRecords(files, GameFile::kData, files->data, kColonyBase + 1,
+                kLastDataRecord, read, &files->data_error);
   }
-  files->ship_records = 0;
-  LoadRecords(files->ship, kShipRecordSize, 0, kLastShipRecord, read, files,
-              TakeShipRecords, &files->ship_error);
-  files->corp_records = 0;
-  LoadRecords(files->corp, kCorpRecordSize, 0, kLastCorpRecord, read, files,
-              TakeCorpRecords, &files->corp_error);
-  files->bank_records = 0;
-  LoadRecords(files->bank, kBankRecordSize, 0, kLastBankRecord, read, files,
-              TakeBankRecords, &files->bank_error);
+  LoadRecords(files, GameFile::kShip, files->ship, 0, kLastShipRecord, read,
+              &files->ship_error);
+  LoadRecords(files, GameFile::kCorp, files->corp, 0, kLastCorpRecord, read,
+              &files->corp_error);
+  LoadRecords(files, GameFile::kBank, files->bank, 0, kLastBankRecord, read,
+              &files->bank_error);
 }
 
 bool HoldsAllDeployments(const GameFiles& files) {
@@ -226,7 +230,7 @@ bool HoldsAllColonies(const GameFiles& files) {
   return files.data_records > kLastDataRecord;
 }
 
-PlayerRecord ReadPlayer(const GameFiles& files, int player) {
+const PlayerRecord& ReadPlayer(const GameFiles& files, int player) {
   if (player >= files.data_records) {
     Fail(kReadFailure, Step::kPlayerRead,
          ReadCause(kDataFileName, files.data_error));
@@ -234,7 +238,7 @@ PlayerRecord ReadPlayer(const GameFiles& files, int player) {
   return files.players[player];
 }
 
-ShipRecord ReadShip(const GameFiles& files, int player) {
+const ShipRecord& ReadShip(const GameFiles& files, int player) {
   if (player >= files.ship_records) {
     Fail(kReadFailure, Step::kShipRead,
          ReadCause(kShipFileName, files.ship_error));
@@ -242,7 +246,7 @@ ShipRecord ReadShip(const GameFiles& files, int player) {
   return files.ships[player];
 }
 
-SixByteReal ReadBank(const GameFiles& files, int player) {
+const SixByteReal& ReadBank(const GameFiles& files, int player) {
   if (player >= files.bank_records) {
     Fail(kReadFailure, Step::kBankRead,
          ReadCause(kBankFileName, files.bank_error));
@@ -250,7 +254,7 @@ SixByteReal ReadBank(const GameFiles& files, int player) {
   return files.banks[player];
 }
 
-CorpRecord ReadCorp(const GameFiles& files, int corp) {
+const CorpRecord& ReadCorp(const GameFiles& files, int corp) {
   if (corp >= files.corp_records) {
     Fail(kReadFailure, Step::kCorpRead,
          ReadCause(kCorpFileName, files.corp_error));

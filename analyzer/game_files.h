@@ -36,49 +36,43 @@
 
 namespace wealth {
 
-inline constexpr std::size_t kDataRecordSize = 126;
-inline constexpr std::size_t kShipRecordSize = 115;
-inline constexpr std::size_t kCorpRecordSize = 110;
-inline constexpr std::size_t kBankRecordSize = 6;
-
-inline constexpr int kFirstPlayer = 2;
-inline constexpr int kLastPlayer = 150;
-inline constexpr int kFirstCorp = 1;
-inline constexpr int kLastCorp = 50;
-inline constexpr int kDeploymentCount = 1000;  // records 1 ... 1000
-inline constexpr int kColonyCount = 150;       // colonies 1 ... 150
-inline constexpr int kColonyBase = 1550;       // colony k is record 1550 + k
-
-// The highest record number used in each file, and so how much is loaded.
-inline constexpr int kLastDataRecord = kColonyBase + kColonyCount;  // 1700
-inline constexpr int kLastShipRecord = kLastPlayer;
-inline constexpr int kLastBankRecord = kLastPlayer;
-inline constexpr int kLastCorpRecord = kLastCorp;
-
 inline constexpr std::size_t kNameLength = 41;
 using Name = ShortString<kNameLength>;
 
-struct PlayerRecord {
-  Name name;
-  std::int16_t shields = 0;      // offset 90
-  std::int16_t presence = 0;     // 92
-  std::int16_t fighters = 0;     // 94
-  std::int16_t cargo_holds = 0;  // 96
-  std::int16_t ore = 0;          // 98
-  std::int16_t organics = 0;     // 100
-  std::int16_t equipment = 0;    // 102
-  std::int16_t colonists = 0;    // 108
-  std::int16_t status = 0;       // 110
-  std::int16_t alignment = 0;    // 116
-  std::int16_t experience = 0;   // 118
-  SixByteReal credits;           // 120
+// A field that is valued: its offset in the record and its weight item.
+struct CountField {
+  std::size_t offset;
+  int item;
 };
 
+// The player fields that are valued, in the order in which they are added
+// to the player's total (the alignment as its magnitude).
+inline constexpr std::array<CountField, 9> kPlayerFields = {{
+    {90, kShieldItem},
+    {94, kFighterItem},
+    {96, kCargoHoldItem},
+    {98, kOreItem},
+    {100, kOrganicItem},
+    {102, kEquipmentItem},
+    {108, kColonistItem},
+    {116, kAlignmentItem},
+    {118, kExperienceItem},
+}};
+
+struct PlayerRecord {
+  Name name;
+  std::int16_t presence = 0;                                // offset 92
+  std::int16_t status = 0;                                  // 110
+  std::array<std::int16_t, kPlayerFields.size()> fields{};  // in that order
+  SixByteReal credits;                                      // 120
+};
+
+// The owners (offsets 106 and 110) as their slots, OwnerSlot below.
 struct DeploymentRecord {
   std::int16_t fighters = 0;       // offset 104
-  std::int16_t mine_owner = 0;     // 106
   std::int16_t mines = 0;          // 108
-  std::int16_t fighter_owner = 0;  // 110
+  std::int16_t mine_slot = -1;     // the owner of the mines
+  std::int16_t fighter_slot = -1;  // the owner of the fighters and credits
   SixByteReal credits;             // 120, counted for the fighters' owner
 };
 
@@ -95,13 +89,9 @@ struct ColonyRecord {
   SixByteReal credits;                      // 120
 };
 
-// The ship fields that are valued, each with its weight item, in the order
-// in which they are added to a player's total.
-struct ShipField {
-  std::size_t offset;
-  int item;
-};
-inline constexpr std::array<ShipField, 13> kShipFields = {{
+// The ship fields that are valued, in the order in which they are added to
+// a player's total, after the player's own.
+inline constexpr std::array<CountField, 13> kShipFields = {{
     {87, kCloakItem},
     {91, kGenesisItem},
     {93, kMineItem},
@@ -151,14 +141,6 @@ inline int OwnerSlot(std::int16_t owner) {
   return -1;
 }
 
-// Decoding one record from its bytes (at least the record's size).
-std::int16_t Int16At(const std::uint8_t* record, std::size_t offset);
-PlayerRecord DecodePlayer(const std::uint8_t* record);
-DeploymentRecord DecodeDeployment(const std::uint8_t* record);
-ColonyRecord DecodeColony(const std::uint8_t* record);
-ShipRecord DecodeShip(const std::uint8_t* record);
-CorpRecord DecodeCorp(const std::uint8_t* record);
-
 // Status 1, and then presence above 0.
 bool PassesPlayerTest(const PlayerRecord& player);
 // A corporation exists when its name is not empty.
@@ -174,8 +156,8 @@ struct GameFiles {
   // or 0 when the file simply ends there.
   int data_error = 0, ship_error = 0, corp_error = 0, bank_error = 0;
   std::array<PlayerRecord, kLastPlayer + 1> players;  // 2 ... 150 used
-  // The deployment records that name a valued owner (OwnerSlot), in record
-  // order; the others count for nobody and are not kept.
+  // The deployment records that name a valued owner, in record order; the
+  // others count for nobody and are not kept.
   std::array<DeploymentRecord, kDeploymentCount> deployments;
   int deployment_count = 0;
   std::array<ColonyRecord, kColonyCount + 1> colonies;  // 1 ...
@@ -184,17 +166,14 @@ struct GameFiles {
   std::array<CorpRecord, kLastCorpRecord + 1> corps;
 };
 
-// Decode whole records, the first of them record number `first`, from
-// `bytes` into the tables, and count them as held. The loader feeds each
-// file through here in order, each record once; tests feed whole images.
-void TakeDataRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size);
-void TakeShipRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size);
-void TakeCorpRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size);
-void TakeBankRecords(GameFiles* files, int first, const std::uint8_t* bytes,
-                     std::size_t size);
+enum class GameFile { kData, kShip, kCorp, kBank };
+
+// Decodes whole records of `file`, the first of them record number
+// `first`, from `bytes` into the tables, and counts them as held. The
+// loader feeds each file through here in order, each record once; tests
+// feed whole images.
+void TakeRecords(GameFiles* files, GameFile file, int first,
+                 const std::uint8_t* bytes, std::size_t size);
 
 // Opens the four files with read and write access, every one attempted;
 // each that cannot be opened is named on standard error with the reason.
@@ -221,10 +200,10 @@ inline FailureCause ReadCause(std::string_view file, int error) {
 
 // The record readers: each stops with code 100 at its own step when the
 // record is not held whole.
-PlayerRecord ReadPlayer(const GameFiles& files, int player);
-ShipRecord ReadShip(const GameFiles& files, int player);
-SixByteReal ReadBank(const GameFiles& files, int player);
-CorpRecord ReadCorp(const GameFiles& files, int corp);
+const PlayerRecord& ReadPlayer(const GameFiles& files, int player);
+const ShipRecord& ReadShip(const GameFiles& files, int player);
+const SixByteReal& ReadBank(const GameFiles& files, int player);
+const CorpRecord& ReadCorp(const GameFiles& files, int corp);
 
 // Closes, in this order, GALABANK.DAT, QZCORP.DAT, SHIPFILE.DAT and
 // QZDATA.DAT; a failed close stops with code 100.

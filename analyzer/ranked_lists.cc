@@ -5,21 +5,31 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shared/field_output.h"
 #include "shared/line_buffer.h"
+#include "shared/number_text.h"
 #include "shared/version.h"
 
 namespace wealth {
 namespace {
 
+// How a list shows its parts: the colour sequences in front of them, none
+// in the plain list. The colour list's name field counts the space and the
+// green sequence in front of the name, so that on a terminal the name ends
+// where the plain one does.
+struct ListStyle {
+  std::string_view game_title, list_title, rule, number, name_lead, value;
+  std::size_t name_width;
+};
 #define ESC "\x1b"
-constexpr std::string_view kTitleGreen = ESC "[0;32;40m";
-constexpr std::string_view kTitleCyan = ESC "[1;36;40m";
-constexpr std::string_view kRuleColour = ESC "[0;35;40m";
-constexpr std::string_view kNumberColour = ESC "[1;33;40m";
-constexpr std::string_view kNameColour = ESC "[0;32;40m";
-constexpr std::string_view kValueColour = ESC "[1;36;40m";
+constexpr ListStyle kColourStyle = {ESC "[0;32;40m",
+                                    ESC "[1;36;40m",
+                                    ESC "[0;35;40m",
+                                    ESC "[1;33;40m",
+                                    " " ESC "[0;32;40m",
+                                    ESC "[1;36;40m",
+                                    50};
 #undef ESC
+constexpr ListStyle kPlainStyle = {"", "", "", "", "", "", 40};
 
 constexpr std::string_view kGameTitle = "Morvanthelisca  ";
 constexpr std::string_view kListTitle = "Value Analyzer  ";
@@ -30,104 +40,65 @@ constexpr std::string_view kCorpHeading =
 constexpr std::string_view kRule =
     "===============================================================";
 
-// The lists are never in line mode: an entry line is built with its end.
-constexpr std::string_view kLineEnd = "\r\n";
-
-constexpr std::size_t kPlainNameWidth = 40;
-// The colour name field counts the space and the green sequence in front of
-// the name, so that on a terminal the name ends where the plain one does.
-constexpr std::size_t kColourNameWidth = 50;
-
-// The longest entry lines, of a 41-character name and the longest total.
+// The longest entry line, of a 41-character name and the longest total.
 constexpr std::size_t kNumberWidth = 3;
-constexpr std::size_t kLongestPlainEntry =
-    kNumberWidth + std::max(kPlainNameWidth, kNameLength) +
-    std::max(kTotalWidth, kLongestTotalText) + kLineEnd.size();
-constexpr std::size_t kLongestColourEntry =
-    kNumberColour.size() + kNumberWidth +
-    std::max(kColourNameWidth, 1 + kNameColour.size() + kNameLength) +
-    kValueColour.size() + std::max(kTotalWidth, kLongestTotalText) +
-    kLineEnd.size();
-using EntryLine = Line<std::max(kLongestPlainEntry, kLongestColourEntry)>;
-
-// The entry number in its field of three (numbers are at most 150).
-void AddNumber(EntryLine* line, std::uint8_t number) {
-  std::array<char, kNumberWidth> field = {' ', ' ',
-                                          static_cast<char>('0' + number % 10)};
-  if (number >= 10) field[1] = static_cast<char>('0' + number / 10 % 10);
-  if (number >= 100) field[0] = static_cast<char>('0' + number / 100);
-  AddBlock(line, field, field.size());
+constexpr std::size_t LongestEntry(const ListStyle& s) {
+  return s.number.size() + kNumberWidth +
+         std::max(s.name_width, s.name_lead.size() + kNameLength) +
+         s.value.size() + std::max(kTotalWidth, kLongestTotalText) +
+         kLineEnd.size();
 }
+using EntryLine =
+    Line<std::max(LongestEntry(kColourStyle), LongestEntry(kPlainStyle))>;
 
-void AddColourEntry(EntryLine* line, const ScoreEntry& entry) {
-  AddText(line, kNumberColour);
-  AddNumber(line, entry.number);
-  // The name field: the space, the green sequence and the name.
-  AddFieldPadding(line, 1 + kNameColour.size() + entry.name.length,
-                  kColourNameWidth);
-  AddText(line, " ");
-  AddText(line, kNameColour);
-  AddBlock(line, entry.name.chars, entry.name.length);
-  AddText(line, kValueColour);
-  AddField(line, entry.text.chars, entry.text.length, kTotalWidth);
-}
+// The entry numbers, at most 150, each in its field of three (and a fourth
+// byte, so that a field is copied as one word).
+constexpr auto kNumberFields = [] {
+  std::array<std::array<char, kNumberWidth + 1>, 151> fields{};
+  for (int n = 0; n < 151; ++n) {
+    fields[n] = {n >= 100 ? static_cast<char>('0' + n / 100) : ' ',
+                 n >= 10 ? static_cast<char>('0' + n / 10 % 10) : ' ',
+                 static_cast<char>('0' + n % 10), 0};
+  }
+  return fields;
+}();
 
-void AddPlainEntry(EntryLine* line, const ScoreEntry& entry) {
-  AddNumber(line, entry.number);
-  AddField(line, entry.name.chars, entry.name.length, kPlainNameWidth);
-  AddField(line, entry.text.chars, entry.text.length, kTotalWidth);
-}
-
-// The entry lines, each built straight in the list's buffer.
-void WriteEntries(const ScoreTable& table, TextOut* out, bool colour) {
+// A section of a list: the title (above the player sections only), an
+// empty line, the heading, the rule and the entry lines, each built
+// straight in the list's buffer.
+template <const ListStyle& kStyle>
+void WriteSection(const ScoreTable& table, std::string_view heading, bool title,
+                  TextOut* out) {
+  if (title) {
+    Write(out, kStyle.game_title);
+    Write(out, kGameTitle);
+    Write(out, kStyle.list_title);
+    Write(out, kListTitle);
+    WriteLine(out, kVersion);
+  }
+  WriteLineEnd(out);
+  WriteLine(out, heading);
+  Write(out, kStyle.rule);
+  WriteLine(out, kRule);
   for (int position = 1; position <= table.count; ++position) {
+    const ScoreEntry& entry = EntryAt(table, position);
     EntryLine line{Room(out, kLineRoom<EntryLine::kCapacity>)};
-    if (colour) {
-      AddColourEntry(&line, EntryAt(table, position));
-    } else {
-      AddPlainEntry(&line, EntryAt(table, position));
-    }
-    AddText(&line, kLineEnd);
+    AddText(&line, kStyle.number);
+    AddBlock(&line, kNumberFields[entry.number], kNumberWidth);
+    AddFieldPadding(&line, kStyle.name_lead.size() + entry.name.length,
+                    kStyle.name_width);
+    AddText(&line, kStyle.name_lead);
+    AddBlock(&line, entry.name.chars, entry.name.length);
+    AddText(&line, kStyle.value);
+    AddBlock(&line, entry.text.chars, entry.text.length);  // and the line end
     Advance(out, line.length);
   }
 }
 
-void WriteColourTitle(TextOut* out) {
-  Write(out, kTitleGreen);
-  Write(out, kGameTitle);
-  Write(out, kTitleCyan);
-  Write(out, kListTitle);
-  WriteLine(out, kVersion);
-}
-
-void WritePlainTitle(TextOut* out) {
-  Write(out, kGameTitle);
-  Write(out, kListTitle);
-  WriteLine(out, kVersion);
-}
-
-void WriteColourRule(TextOut* out) {
-  Write(out, kRuleColour);
-  WriteLine(out, kRule);
-}
-
-// A section of each list: the title (above the player sections only), an
-// empty line, the heading, the rule and the entries.
 void WriteSections(const ScoreTable& table, std::string_view heading,
                    bool title, RankedLists* lists) {
-  TextOut* colour = &lists->colour;
-  if (title) WriteColourTitle(colour);
-  WriteLineEnd(colour);
-  WriteLine(colour, heading);
-  WriteColourRule(colour);
-  WriteEntries(table, colour, true);
-
-  TextOut* plain = &lists->plain;
-  if (title) WritePlainTitle(plain);
-  WriteLineEnd(plain);
-  WriteLine(plain, heading);
-  WriteLine(plain, kRule);
-  WriteEntries(table, plain, false);
+  WriteSection<kColourStyle>(table, heading, title, &lists->colour);
+  WriteSection<kPlainStyle>(table, heading, title, &lists->plain);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "analyzer/score_table.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace wealth {
 
@@ -14,7 +15,11 @@ void AddEntry(ScoreTable* table, int number, std::string_view name,
   entry.number = static_cast<std::uint8_t>(number);
   Assign(&entry.name, name);
   entry.value = value;
-  entry.text = FormatTotal(value);
+  TotalText field = FormatTotal(value, kTotalWidth);
+  std::copy(field.chars.begin(), field.chars.end(), entry.text.chars.begin());
+  std::copy(kLineEnd.begin(), kLineEnd.end(),
+            entry.text.chars.begin() + field.length);
+  entry.text.length = static_cast<std::uint8_t>(field.length + kLineEnd.size());
 }
 
 namespace {
@@ -36,16 +41,21 @@ std::int64_t OrderKey(SixByteReal value) {
 void Sort(ScoreTable* table) {
   // Highest value first; equal values keep the order in which they were
   // added (ascending number), as an exchange sort that swaps only on "less
-  // than" leaves them. The places in which they were added break the ties,
-  // so the order is total and std::sort gives the stable result without a
-  // buffer.
+  // than" leaves them. Each entry is sorted as one integer, its order key
+  // above its place in the table counted down from 255, so that the order
+  // is total and std::sort gives the stable result without a buffer.
+  constexpr std::int64_t kKeyBias = std::int64_t{1} << 47;  // |key| < 2^47
   const int count = table->count;
-  std::array<std::int64_t, kScoreCapacity> keys;
-  for (int i = 0; i < count; ++i) keys[i] = OrderKey(table->entries[i].value);
-  std::sort(table->order.begin(), table->order.begin() + count,
-            [&keys](std::uint8_t a, std::uint8_t b) {
-              return keys[a] != keys[b] ? keys[a] > keys[b] : a < b;
-            });
+  std::array<std::uint64_t, kScoreCapacity> sorted;
+  for (int i = 0; i < count; ++i) {
+    auto key = static_cast<std::uint64_t>(OrderKey(table->entries[i].value) +
+                                          kKeyBias);
+    sorted[i] = key << 8 | static_cast<std::uint64_t>(255 - i);
+  }
+  std::sort(sorted.begin(), sorted.begin() + count, std::greater<>());
+  for (int i = 0; i < count; ++i) {
+    table->order[i] = static_cast<std::uint8_t>(255 - (sorted[i] & 0xFF));
+  }
 }
 
 }  // namespace wealth

@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "analyzer/game_files.h"
-#include "shared/field_output.h"
+#include "shared/line_buffer.h"
+#include "shared/number_text.h"
 #include "shared/stored_values.h"
 
 namespace wealth {
@@ -20,7 +21,9 @@ struct ScoreEntry {
   std::uint8_t number = 0;  // player 2 ... 150 or corporation 1 ... 50
   Name name;                // cut to 41 characters
   SixByteReal value;
-  TotalText text;  // the value as the console and the lists show it
+  // The value in its field and the line end: how every line that shows the
+  // entry ends, on the console and in both lists.
+  ShortString<kLongestTotalText + kLineEnd.size()> text;
 };
 
 inline constexpr int kScoreCapacity = 150;
@@ -34,7 +37,8 @@ struct ScoreTable {
 
 void Clear(ScoreTable* table);
 
-// Appends an entry, its value formatted once for every line that shows it.
+// Appends an entry, its value formatted once, in its field, for every line
+// that shows it.
 // A pass adds at most 149 players or 50 corporations, so the capacity is
 // never reached.
 void AddEntry(ScoreTable* table, int number, std::string_view name,

@@ -3,84 +3,128 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace wealth {
 namespace {
 
 template <std::size_t N>
+void StartChains(Chains<N>* c) {
+  for (int slot = 0; slot < kOwnerSlots; ++slot) {
+    c->last[slot] = static_cast<std::uint16_t>(c->kHead + slot);
+  }
+}
+
+template <std::size_t N>
 void Link(Chains<N>* c, int slot, int share) {
   if (slot < 0) return;
-  auto at = static_cast<std::uint16_t>(share);
-  if (c->first[slot] == Chains<N>::kEnd) {
-    c->first[slot] = at;
-  } else {
-    c->next[c->last[slot]] = at;
-  }
-  c->last[slot] = at;
-  c->next[at] = Chains<N>::kEnd;
+  c->next[c->last[slot]] = static_cast<std::uint16_t>(share);
+  c->last[slot] = static_cast<std::uint16_t>(share);
+}
+
+template <std::size_t N>
+void EndChains(Chains<N>* c) {
+  for (std::uint16_t last : c->last) c->next[last] = c->kEnd;
 }
 
 void IndexDeployments(const GameFiles& files, Holdings* h) {
   h->all_deployments = HoldsAllDeployments(files);
-  h->deployments.first.fill(h->deployments.kEnd);
+  StartChains(&h->deployments);
   for (int i = 0; i < files.deployment_count; ++i) {
     const DeploymentRecord& d = files.deployments[i];
     // The mines of a record come before its fighters.
-    Link(&h->deployments, OwnerSlot(d.mine_owner), 2 * i);
-    Link(&h->deployments, OwnerSlot(d.fighter_owner), 2 * i + 1);
+    Link(&h->deployments, d.mine_slot, 2 * i);
+    Link(&h->deployments, d.fighter_slot, 2 * i + 1);
   }
+  EndChains(&h->deployments);
 }
 
 void IndexColonies(const GameFiles& files, Holdings* h) {
   int held = std::clamp(files.data_records - 1 - kColonyBase, 0, kColonyCount);
   h->all_colonies = HoldsAllColonies(files);
-  h->colonies.first.fill(h->colonies.kEnd);
+  StartChains(&h->colonies);
   for (int k = 1; k <= held; ++k) {
     const ColonyRecord& c = files.colonies[k];
     if (c.presence > 0) Link(&h->colonies, OwnerSlot(c.owner), k);
   }
+  EndChains(&h->colonies);
 }
 
-// The two ways to sum a subject's terms (running_total.h). Each takes the
-// terms as weight item and count, or weight item and six-byte amount, and
-// the point where a record the files do not hold would be read.
-struct ExactPath {
-  const Weights* w;
-  ExactTotal total;
-
-  void Count(int item, std::int32_t count) {
-    AddExactCount(&total, w->of[item], count);
-  }
-  void Amount(int item, SixByteReal amount) {
-    AddExactAmount(&total, w->of[item], amount);
-  }
-  // Every term before it was exact, so no sum before it was too large.
-  void Missing(Step step, const FailureCause& cause) const {
-    if (total.exact) Fail(kReadFailure, step, cause);
-  }
+// The items of the runs of count terms, in order, and the largest
+// magnitude of each count.
+template <std::size_t N>
+struct CountTerms {
+  std::array<int, N> items;
+  std::array<std::int32_t, N> largest;
 };
+constexpr std::int32_t kLargest16 = 32768;
+constexpr CountTerms<kOwnCountTerms> kOwnCounts = [] {
+  CountTerms<kOwnCountTerms> own{};
+  for (std::size_t i = 0; i < kOwnCountTerms; ++i) {
+    own.items[i] = i < kPlayerFields.size()
+                       ? kPlayerFields[i].item
+                       : kShipFields[i - kPlayerFields.size()].item;
+  }
+  own.largest.fill(kLargest16);
+  return own;
+}();
+constexpr CountTerms<kColonyCountTerms> kColonyCounts = {
+    {kColonistItem, kOreItem, kOrganicItem, kEquipmentItem, kFighterItem,
+     kCitadelLevelItem, kShieldItem},
+    {3 * kLargest16, kLargest16, kLargest16, kLargest16, kLargest16,
+     kLargest16 + 1, 10 * kLargest16}};
 
-// It skips the terms the exact path has taken, and starts from their sum.
-struct GeneralPath {
-  const Weights* w;
-  Step step;
-  int skip;
-  Extended total;
+template <std::size_t N>
+CountWeights<N> CountWeightsOf(const Weights& w, const CountTerms<N>& terms) {
+  CountWeights<N> c;
+  for (std::size_t i = 0; i < N; ++i) {
+    c.units[i] = w.of[terms.items[i]].units;
+    c.bound += static_cast<std::uint64_t>(std::abs(c.units[i])) *
+               static_cast<std::uint64_t>(terms.largest[i]);
+    c.bound = std::min(c.bound, kExactSumLimit);
+  }
+  return c;
+}
+
+// The sum of units[i] x count_of(i), written out in full.
+template <typename CountOf, std::size_t... I>
+std::int64_t Dot(const std::array<std::int64_t, sizeof...(I)>& units,
+                 CountOf count_of, std::index_sequence<I...>) {
+  return ((units[I] * count_of(I)) + ...);
+}
+
+// A subject's terms, summed (running_total.h): each is a weight item and a
+// count, or a weight item and a six-byte amount.
+struct Path {
+  const Weights* const w;
+  const Step step;
+  RunningTotal total;
 
   void Count(int item, std::int32_t count) {
-    if (skip-- <= 0) {
-      AddGeneralTerm(&total, w->of[item], ExtendedFromInt(count), step);
+    if (!AddCount(&total, w->of[item], count, w->unit)) {
+      Fail(kNumberTooLarge, step);
     }
   }
   void Amount(int item, SixByteReal amount) {
-    if (skip-- <= 0) AddGeneralTerm(&total, w->of[item], Decode(amount), step);
+    if (!AddAmount(&total, w->of[item], amount, w->unit)) {
+      Fail(kNumberTooLarge, step);
+    }
   }
-  static void Missing(Step step, const FailureCause& cause) {
-    Fail(kReadFailure, step, cause);
+  // The count terms of `terms`, count_of(i) the count of term i, in order:
+  // at once on the exact path when all of them together cannot reach its
+  // limit.
+  template <std::size_t N, typename CountOf>
+  void Counts(const CountTerms<N>& terms, const CountWeights<N>& weights,
+              CountOf count_of) {
+    if (WithinExactLimit(total, weights.bound)) {
+      total.units += static_cast<std::uint64_t>(
+          Dot(weights.units, count_of, std::make_index_sequence<N>()));
+      return;
+    }
+    for (std::size_t i = 0; i < N; ++i) Count(terms.items[i], count_of(i));
   }
 };
 
-template <typename Path>
 void AddDeployment(const DeploymentRecord& d, bool mines, Path* path) {
   if (mines) {
     path->Count(kMineItem, d.mines);
@@ -90,83 +134,73 @@ void AddDeployment(const DeploymentRecord& d, bool mines, Path* path) {
   }
 }
 
-template <typename Path>
 void AddColony(const ColonyRecord& c, Path* path) {
   // The derived counts are formed in 32 bits: three groups of 20000
   // colonists are 60000, beyond 16 bits.
-  path->Count(kColonistItem,
-              std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2]);
-  path->Count(kOreItem, c.ore);
-  path->Count(kOrganicItem, c.organics);
-  path->Count(kEquipmentItem, c.equipment);
-  path->Count(kFighterItem, c.fighters);
-  path->Count(kCitadelLevelItem, std::int32_t{c.level} - 1);
-  path->Count(kShieldItem, 10 * std::int32_t{c.shields});
+  const std::array<std::int32_t, kColonyCountTerms> counts = {
+      std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2],
+      c.ore,
+      c.organics,
+      c.equipment,
+      c.fighters,
+      std::int32_t{c.level} - 1,
+      10 * std::int32_t{c.shields}};
+  path->Counts(kColonyCounts, path->w->colony,
+               [&counts](std::size_t i) { return counts[i]; });
   path->Amount(kCreditItem, c.credits);
 }
 
 // What the scans of every deployment and every colony record add for
 // `owner`. A record the files do not hold stops the scan where it would be
 // read, after the terms of the records before it.
-template <typename Path>
 void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* to) {
   // Kept in a copy of its own, which no record's bytes can alias, so that
   // it can stay in registers.
   Path path = *to;
   int slot = OwnerSlot(owner);
   const auto& d = h.deployments;
-  for (int share = d.first[slot]; share != d.kEnd; share = d.next[share]) {
+  for (int share = d.next[d.kHead + slot]; share != d.kEnd;
+       share = d.next[share]) {
     AddDeployment(h.files->deployments[share / 2], share % 2 == 0, &path);
   }
   if (!h.all_deployments) {
-    path.Missing(Step::kDeploymentRead,
-                 ReadCause(kDataFileName, h.files->data_error));
+    Fail(kReadFailure, Step::kDeploymentRead,
+         ReadCause(kDataFileName, h.files->data_error));
   }
   const auto& c = h.colonies;
-  for (int k = c.first[slot]; k != c.kEnd; k = c.next[k]) {
+  for (int k = c.next[c.kHead + slot]; k != c.kEnd; k = c.next[k]) {
     AddColony(h.files->colonies[k], &path);
   }
   if (!h.all_colonies) {
-    path.Missing(Step::kColonyRead,
-                 ReadCause(kDataFileName, h.files->data_error));
+    Fail(kReadFailure, Step::kColonyRead,
+         ReadCause(kDataFileName, h.files->data_error));
   }
-  *to = path;
+  to->total = path.total;
 }
 
-template <typename Path>
 void AddPlayerTerms(const Holdings& holdings, int player,
                     const PlayerRecord& record, const ShipRecord& ship,
-                    SixByteReal bank, Path* path) {
+                    const SixByteReal& bank, Path* path) {
   path->Amount(kCreditItem, record.credits);
-  path->Count(kShieldItem, record.shields);
-  path->Count(kFighterItem, record.fighters);
-  path->Count(kCargoHoldItem, record.cargo_holds);
-  path->Count(kOreItem, record.ore);
-  path->Count(kOrganicItem, record.organics);
-  path->Count(kEquipmentItem, record.equipment);
-  path->Count(kColonistItem, record.colonists);
-  path->Count(kAlignmentItem, std::abs(std::int32_t{record.alignment}));
-  path->Count(kExperienceItem, record.experience);
-  for (std::size_t i = 0; i < kShipFields.size(); ++i) {
-    path->Count(kShipFields[i].item, ship.fields[i]);
-  }
+  // The record's fields, the alignment as its magnitude, then the ship's.
+  path->Counts(kOwnCounts, path->w->own, [&](std::size_t i) -> std::int32_t {
+    if (i >= kPlayerFields.size()) {
+      return ship.fields[i - kPlayerFields.size()];
+    }
+    std::int32_t count = record.fields[i];
+    return kPlayerFields[i].item == kAlignmentItem ? std::abs(count) : count;
+  });
   path->Amount(kCreditItem, bank);
   AddOwnerScans(holdings, PlayerOwnerCode(player), path);
 }
 
-// The terms that `add_terms` gives a path, on the exact path, and from the
-// term where it does not hold, on the general path.
-template <typename AddTerms>
-SixByteReal Value(const Weights& weights, Step step, bool* exact,
-                  AddTerms add_terms) {
-  ExactPath path{&weights, {0, 0, weights.unit.usable}};
-  if (path.total.exact) add_terms(&path);
-  SixByteReal total = EncodeExact(path.total, weights.unit);
+Path StartPath(const Weights& weights, Step step) {
+  return Path{&weights, step, {0, weights.unit.usable, {}}};
+}
+
+SixByteReal TotalOf(const Path& path, bool* exact) {
   if (exact != nullptr) *exact = path.total.exact;
-  if (path.total.exact) return total;
-  GeneralPath general{&weights, step, path.total.terms, Decode(total)};
-  add_terms(&general);
-  return Encode(general.total, step);
+  return TotalOf(path.total, path.w->unit);
 }
 
 }  // namespace
@@ -187,6 +221,8 @@ Weights DecodeWeights(const ValueSettings& settings) {
   for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
     w.of[item] = MakeWeightTerm(WeightOf(settings, item), w.unit);
   }
+  w.own = CountWeightsOf(w, kOwnCounts);
+  w.colony = CountWeightsOf(w, kColonyCounts);
   return w;
 }
 
@@ -198,17 +234,18 @@ void IndexHoldings(const GameFiles& files, Holdings* holdings) {
 
 SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
                         int player, const PlayerRecord& record,
-                        const ShipRecord& ship, SixByteReal bank, bool* exact) {
-  return Value(weights, Step::kPlayerTotal, exact, [&](auto* path) {
-    AddPlayerTerms(holdings, player, record, ship, bank, path);
-  });
+                        const ShipRecord& ship, const SixByteReal& bank,
+                        bool* exact) {
+  Path path = StartPath(weights, Step::kPlayerTotal);
+  AddPlayerTerms(holdings, player, record, ship, bank, &path);
+  return TotalOf(path, exact);
 }
 
 SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
                       int corp, bool* exact) {
-  return Value(weights, Step::kCorpTotal, exact, [&](auto* path) {
-    AddOwnerScans(holdings, CorpOwnerCode(corp), path);
-  });
+  Path path = StartPath(weights, Step::kCorpTotal);
+  AddOwnerScans(holdings, CorpOwnerCode(corp), &path);
+  return TotalOf(path, exact);
 }
 
 }  // namespace wealth

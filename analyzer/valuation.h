@@ -1,15 +1,12 @@
 // Wealth valuation: one six-byte total per player and per corporation, the
-// sum of count x weight over everything the subject holds.
+// sum of count x weight over everything the subject holds, rounded to the
+// six-byte format after every term, so that their order is part of the
+// result:
 //
-// The total is rounded to the six-byte format after every single term, so
-// the order of the terms is part of the result:
-//
-//   player p      credits, shields, fighters, cargo holds, ore, organics,
-//                 equipment, colonists, |alignment|, experience; the ship
-//                 fields in the order of kShipFields; the bank balance;
-//                 then the owner scans with owner code p
+//   player p      credits, then the fields of kPlayerFields and of
+//                 kShipFields in their order, the bank balance, then the
+//                 owner scans with owner code p
 //   corporation c the owner scans with owner code -(c + 10)
-//
 //   owner scans   deployments 1 ... 1000: the mines if the mine owner
 //                 matches, then the fighters and the credits if the fighter
 //                 owner matches; then colonies 1 ... 150 that belong to the
@@ -17,17 +14,11 @@
 //                 ore, organics, equipment, fighters, level - 1, 10 x
 //                 shields, credits
 //
-// Each term is formed in extended precision (weight x count, then the sum)
-// and encoded back; a sum too large for six bytes stops with code 205. A
-// subject's terms are summed on the exact path of running_total.h, and
-// from the term where one of its checks trips, on the general path.
-//
-// Scanning 1150 records for every subject would repeat the same work some
-// two hundred times. Instead the deployment and colony records are indexed
-// once by owner, keeping the record order, and each subject walks only its
-// own holdings. The terms, their order and their rounding are those of the
-// full scan; a missing deployment or colony record stops the valuation with
-// code 100 after the terms of the records before it, as the scan would.
+// The terms are summed as running_total.h says; a sum too large for six
+// bytes stops with code 205. The deployment and colony records are indexed
+// once by owner, in record order, so that a subject walks only its own
+// holdings instead of 1150 records; a missing record stops the valuation
+// with code 100 after the terms of the records before it, as the scan would.
 
 #ifndef WEALTH_ANALYZER_VALUATION_H_
 #define WEALTH_ANALYZER_VALUATION_H_
@@ -43,24 +34,38 @@
 
 namespace wealth {
 
-// The weights of items 2 ... 27, indexed by item number, and the unit of
-// the exact path: the lowest exponent among the weights that are used.
-// Made once for the whole run.
+// The weights of a run of count terms (a player's own record and ship, a
+// colony), in units of the exact path, and the most that the terms can add,
+// or at least 2^40.
+template <std::size_t N>
+struct CountWeights {
+  std::array<std::int64_t, N> units{};
+  std::uint64_t bound = 0;
+};
+inline constexpr std::size_t kOwnCountTerms =
+    kPlayerFields.size() + kShipFields.size();
+inline constexpr std::size_t kColonyCountTerms = 7;
+
+// The weights of items 2 ... 27 by item number, the unit of the exact path
+// (the lowest exponent among the weights that are used) and the weights of
+// the runs of count terms. Made once for the whole run.
 struct Weights {
   ExactUnit unit;
   std::array<WeightTerm, kLastWeightItem + 1> of{};
+  CountWeights<kOwnCountTerms> own;
+  CountWeights<kColonyCountTerms> colony;
 };
 
 Weights DecodeWeights(const ValueSettings& settings);
 
-// Each owner's shares of the records, in record order: a chain from
-// first[slot] (OwnerSlot) through next[] to kEnd.
+// Each owner's shares of the records, in record order: a chain through
+// next[] from next[kHead + slot] (OwnerSlot) to kEnd.
 template <std::size_t Shares>
 struct Chains {
   static constexpr std::uint16_t kEnd = 0xFFFF;
-  std::array<std::uint16_t, kOwnerSlots> first{};
+  static constexpr std::size_t kHead = Shares;
+  std::array<std::uint16_t, Shares + kOwnerSlots> next{};
   std::array<std::uint16_t, kOwnerSlots> last{};  // while they are made
-  std::array<std::uint16_t, Shares> next{};
 };
 
 // The deployment and colony records with each owner's shares of them.
@@ -82,7 +87,7 @@ void IndexHoldings(const GameFiles& files, Holdings* holdings);
 // given, tells whether the exact path held for every term.
 SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
                         int player, const PlayerRecord& record,
-                        const ShipRecord& ship, SixByteReal bank,
+                        const ShipRecord& ship, const SixByteReal& bank,
                         bool* exact = nullptr);
 SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
                       int corp, bool* exact = nullptr);

@@ -8,8 +8,8 @@
 
 #include "editor/typed_input.h"
 #include "shared/failure.h"
-#include "shared/field_output.h"
 #include "shared/line_buffer.h"
+#include "shared/number_text.h"
 #include "shared/platform/console.h"
 #include "shared/platform/file_system.h"
 #include "shared/platform/signals.h"
@@ -29,7 +29,6 @@ constexpr std::string_view kDirectoryItem = " 1) ";
 constexpr std::string_view kAfterItem = ") ";
 constexpr std::string_view kColumnGap = "   ";
 constexpr std::string_view kQuitItem = " 0) Quit/Save";
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kSelectionPrompt = "Enter Selection: ";
 constexpr std::string_view kValuePrompt = "Enter New Value: ";
 

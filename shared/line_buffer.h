@@ -27,6 +27,10 @@
 
 namespace wealth {
 
+// The end of every line the system writes, on the console, in a list or on
+// the editor's screen.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 inline constexpr std::size_t kLineBlock = 64;
 
 // A line of at most Capacity characters built at `chars`, which has room for

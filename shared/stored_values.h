@@ -2,15 +2,17 @@
 // the length-prefixed short strings of names and the list directory. The
 // extended precision that totals are formed in is in extended.h, the running
 // total kept between six-byte roundings in running_total.h, and the number
-// fields in field_output.h.
+// texts in number_text.h.
 
 #ifndef WEALTH_SHARED_STORED_VALUES_H_
 #define WEALTH_SHARED_STORED_VALUES_H_
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "shared/wide_uint.h"
@@ -43,11 +45,14 @@ inline bool IsNegative(SixByteReal value) {
 // The 40-bit significand (leading 1 included) of a non-zero value.
 inline std::uint64_t SignificandOf(SixByteReal value) {
   const auto& b = value.bytes;
-  std::uint64_t fraction = std::uint64_t{b[1]} | std::uint64_t{b[2]} << 8 |
-                           std::uint64_t{b[3]} << 16 |
-                           std::uint64_t{b[4]} << 24 |
-                           std::uint64_t{b[5] & 0x7Fu} << 32;
-  return kSixByteTop | fraction;
+  std::uint32_t low;  // bytes 1 ... 4, least significant first
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&low, &b[1], sizeof low);  // one load
+  } else {
+    low = b[1] | std::uint32_t{b[2]} << 8 | std::uint32_t{b[3]} << 16 |
+          std::uint32_t{b[4]} << 24;
+  }
+  return kSixByteTop | std::uint64_t{b[5] & 0x7Fu} << 32 | low;
 }
 
 // The value as a double. Exact: 40 significant bits and exponents from -128
@@ -87,34 +92,35 @@ inline SixByteReal Pack(const SixByteParts& parts) {
 // every encoding follows: a leading bit below 2^-128 gives zero (no error);
 // otherwise the 40 top bits are kept and the next bit alone rounds away from
 // zero, the bits below it not looked at. Returns false, leaving *out alone,
-// when the result lies beyond the largest exponent byte.
+// when the result lies beyond the largest exponent byte. RoundTopToSixByte
+// is the rule for a magnitude whose top bit is set, bit 63: its bits 63 ...
+// 24 are kept and bit 23 rounds them; RoundToSixByte moves any other
+// magnitude there.
+inline bool RoundTopToSixByte(std::uint64_t magnitude, int low, bool negative,
+                              SixByteParts* out) {
+  int exponent_byte = low + 63 + 129;
+  if (exponent_byte <= 0) {
+    *out = SixByteParts{};
+    return true;
+  }
+  std::uint64_t significand = (magnitude >> 24) + ((magnitude >> 23) & 1);
+  if (significand == 2 * kSixByteTop) {  // carried out of the 40 bits
+    significand = kSixByteTop;
+    ++exponent_byte;
+  }
+  if (exponent_byte > 255) return false;
+  *out = SixByteParts{significand, exponent_byte - 129 - 39, negative};
+  return true;
+}
+
 inline bool RoundToSixByte(std::uint64_t magnitude, int low, bool negative,
                            SixByteParts* out) {
   if (magnitude == 0) {
     *out = SixByteParts{};
     return true;
   }
-  int length = BitLength(magnitude);
-  int exponent_byte = low + length - 1 + 129;
-  if (exponent_byte <= 0) {
-    *out = SixByteParts{};
-    return true;
-  }
-  std::uint64_t significand;
-  if (length > kSixByteBits) {
-    int drop = length - kSixByteBits;
-    significand = magnitude >> drop;
-    if (((magnitude >> (drop - 1)) & 1) != 0 &&
-        ++significand == 2 * kSixByteTop) {
-      significand = kSixByteTop;
-      ++exponent_byte;
-    }
-  } else {
-    significand = magnitude << (kSixByteBits - length);
-  }
-  if (exponent_byte > 255) return false;
-  *out = SixByteParts{significand, exponent_byte - 129 - 39, negative};
-  return true;
+  int zeros = std::countl_zero(magnitude);
+  return RoundTopToSixByte(magnitude << zeros, low - zeros, negative, out);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,8 +7,6 @@
 namespace wealth {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
 TextOut g_standard_output;
 bool g_standard_output_ready = false;
 
@@ -45,19 +43,6 @@ void Write(TextOut* out, std::string_view bytes) {
     out->used += n;
     bytes.remove_prefix(n);
   }
-}
-
-char* Room(TextOut* out, std::size_t size) {
-  if (out->buffer.size() - out->used < size) WriteBuffer(out);
-  return out->buffer.data() + out->used;
-}
-
-void Advance(TextOut* out, std::size_t n) { out->used += n; }
-
-void WriteLineEnd(TextOut* out) {
-  std::memcpy(Room(out, kLineEnd.size()), kLineEnd.data(), kLineEnd.size());
-  Advance(out, kLineEnd.size());
-  if (out->line_mode) WriteBuffer(out);
 }
 
 void WriteLine(TextOut* out, std::string_view bytes) {

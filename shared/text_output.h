@@ -11,9 +11,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "shared/failure_codes.h"
+#include "shared/line_buffer.h"
 #include "shared/platform/file_system.h"
 #include "shared/stored_values.h"
 
@@ -45,18 +47,30 @@ void Attach(TextOut* out, platform::FileHandle file, std::string_view name,
             Step write_step, bool line_mode);
 
 void Write(TextOut* out, std::string_view bytes);
+void Flush(TextOut* out);
 
 // Room for `size` bytes (at most kTextBufferSize) at the end of the gathered
 // text, the buffer written out first when it lacks it, so that a line can be
 // built there in place (line_buffer.h); Advance(n) then takes its first n
 // bytes in. Line mode writes at line ends, so a line built so ends with
-// WriteLineEnd.
-char* Room(TextOut* out, std::size_t size);
-void Advance(TextOut* out, std::size_t n);
-void WriteLineEnd(TextOut* out);
+// WriteLineEnd, or holds its line end and is taken in with EndLine.
+// (Inline: every entry line takes them.)
+inline char* Room(TextOut* out, std::size_t size) {
+  if (out->buffer.size() - out->used < size) Flush(out);
+  return out->buffer.data() + out->used;
+}
+inline void Advance(TextOut* out, std::size_t n) { out->used += n; }
+// Takes in a line built at Room with its line end.
+inline void EndLine(TextOut* out, std::size_t n) {
+  Advance(out, n);
+  if (out->line_mode) Flush(out);
+}
+inline void WriteLineEnd(TextOut* out) {
+  std::memcpy(Room(out, kLineEnd.size()), kLineEnd.data(), kLineEnd.size());
+  EndLine(out, kLineEnd.size());
+}
 // Writes `bytes` and a line end.
 void WriteLine(TextOut* out, std::string_view bytes);
-void Flush(TextOut* out);
 
 // Flushes, cuts the file to the bytes written since Attach and closes it; a
 // failed cut or close stops with code 101 at `close_step`. (Write errors stop

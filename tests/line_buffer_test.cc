@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shared/extended.h"
-#include "shared/field_output.h"
+#include "shared/number_text.h"
 #include "shared/stored_values.h"
 
 namespace wealth {

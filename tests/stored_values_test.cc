@@ -9,7 +9,7 @@
 
 #include "reference.h"
 #include "shared/extended.h"
-#include "shared/field_output.h"
+#include "shared/number_text.h"
 
 namespace wealth {
 namespace {

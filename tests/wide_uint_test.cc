@@ -1,5 +1,4 @@
-// UInt128, native or on two words (WEALTH_PORTABLE_UINT128), against the
-// reference's arbitrary-size naturals.
+// UInt128 against the reference's arbitrary-size naturals.
 
 #include "shared/wide_uint.h"
 

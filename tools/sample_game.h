@@ -24,28 +24,23 @@
 #include <string>
 #include <vector>
 
+#include "shared/game_layout.h"
 #include "shared/value_settings.h"
 
 namespace wealth::sample {
 
-// Record sizes and counts of the files written.
-inline constexpr std::size_t kDataRecordSize = 126;
-inline constexpr std::size_t kDataRecords = 1701;  // records 0 ... 1700
-inline constexpr std::size_t kShipRecordSize = 115;
-inline constexpr std::size_t kShipRecords = 151;
-inline constexpr std::size_t kCorpRecordSize = 110;
-inline constexpr std::size_t kCorpRecords = 51;
-inline constexpr std::size_t kBankRecordSize = 6;
-inline constexpr std::size_t kBankRecords = 151;
+// The records written (shared/game_layout.h gives their sizes and numbers).
+inline constexpr std::size_t kDataRecords = kLastDataRecord + 1;  // 0 ... 1700
+inline constexpr std::size_t kShipRecords = kLastShipRecord + 1;
+inline constexpr std::size_t kCorpRecords = kLastCorpRecord + 1;
+inline constexpr std::size_t kBankRecords = kLastBankRecord + 1;
 
-inline constexpr int kFirstPlayer = 2;
-inline constexpr int kLastPlayer = 150;
 inline constexpr int kPlayerSlots = kLastPlayer - kFirstPlayer + 1;  // 149
-inline constexpr int kCorporations = 50;
+inline constexpr int kCorporations = kLastCorp;
 inline constexpr int kFirstDeployment = 1;
-inline constexpr int kLastDeployment = 1000;
-inline constexpr int kFirstColonyRecord = 1551;
-inline constexpr int kLastColonyRecord = 1700;
+inline constexpr int kLastDeployment = kDeploymentCount;
+inline constexpr int kFirstColonyRecord = kColonyBase + 1;
+inline constexpr int kLastColonyRecord = kLastDataRecord;
 
 enum class Profile { kEdgeHeavy, kRealistic };
 

@@ -39,9 +39,9 @@ struct Game {
     std::memcpy(Data(record) + 120, value.bytes.data(), 6);
   }
   const GameFiles& Loaded() {
-    TakeDataRecords(files.get(), 0, data.data(), data.size());
-    TakeShipRecords(files.get(), 0, ship.data(), ship.size());
-    TakeBankRecords(files.get(), 0, bank.data(), bank.size());
+    TakeRecords(files.get(), GameFile::kData, 0, data.data(), data.size());
+    TakeRecords(files.get(), GameFile::kShip, 0, ship.data(), ship.size());
+    TakeRecords(files.get(), GameFile::kBank, 0, bank.data(), bank.size());
     return *files;
   }
 };
@@ -288,6 +288,14 @@ TEST(Valuation, TheExactPathHoldsUpToItsLimits) {
       {"units of a quarter: 2^38 credits", 1, 0.25, std::ldexp(1.0, 38), 0, 0,
        false},
       {"terms that cancel", 3, 0.25, 12345, -12345, -40, true},
+      // A player's own counts are taken at once when their largest sum,
+      // 32768 x the weight here, stays below 2^40 units, else one by one.
+      {"own counts that could not reach 2^40 units", 1, std::ldexp(1.0, 25) - 1,
+       5, 0, -40, true},
+      {"own counts that could, each inside it", 1, std::ldexp(1.0, 25), 5, 0,
+       -40, true},
+      {"own counts that do reach it", 1, std::ldexp(1.0, 25), 5, 0, -32768,
+       false},
       // Weights of 1 and 2^-20 make 2^20 units a credit: credits of 2^44 + 32
       // give a product of 2^64 + 2^25 units, which would wrap to a small one.
       {"a product of 2^63 units or more", 1, std::ldexp(1.0, -20),

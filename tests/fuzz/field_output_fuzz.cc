@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "exact.h"
-#include "shared/field_output.h"
 #include "shared/line_buffer.h"
+#include "shared/number_text.h"
 #include "shared/stored_values.h"
 
 namespace wealth::fuzz {

@@ -32,8 +32,13 @@
 
 #include "analyzer/game_files.h"
 #include "analyzer/valuation.h"
-#include "literal_valuation.h"
 #include "reference.h"
+// The literal valuation takes the extended arithmetic from the includes
+// before it.
+// clang-format off
+#include "shared/extended.h"
+#include "literal_valuation.h"
+// clang-format on
 
 namespace wealth::fuzz {
 namespace {
@@ -227,9 +232,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Build(data + kWeightBytes, size - kWeightBytes, (shape & kShapedCredits) != 0,
         images.get(), &subjects);
 
-  TakeDataRecords(files.get(), 0, images->data, sizeof images->data);
-  TakeShipRecords(files.get(), 0, images->ship, sizeof images->ship);
-  TakeBankRecords(files.get(), 0, images->bank, sizeof images->bank);
+  TakeRecords(files.get(), GameFile::kData, 0, images->data,
+              sizeof images->data);
+  TakeRecords(files.get(), GameFile::kShip, 0, images->ship,
+              sizeof images->ship);
+  TakeRecords(files.get(), GameFile::kBank, 0, images->bank,
+              sizeof images->bank);
   IndexHoldings(*files, holdings.get());
   Weights weights = DecodeWeights(settings);
   GameImages game{images->data, images->ship, images->bank};

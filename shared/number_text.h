@@ -2,8 +2,8 @@
 // built without allocation, for the right-aligned fields of the lists, the
 // console and the editor's menu (line_buffer.h adds them as fields).
 
-#ifndef WEALTH_SHARED_FIELD_OUTPUT_H_
-#define WEALTH_SHARED_FIELD_OUTPUT_H_
+#ifndef WEALTH_SHARED_NUMBER_TEXT_H_
+#define WEALTH_SHARED_NUMBER_TEXT_H_
 
 #include <array>
 #include <cstddef>
@@ -50,13 +50,14 @@ inline constexpr std::size_t kTotalWidth = 20;
 inline constexpr std::size_t kLongestTotalText = 1 + 37;
 using TotalText = ShortString<kLongestTotalText>;
 
-// A total as the console and the lists show it: FormatFixed(total, 0). The
-// usual totals, below 10^18 and so of at most 18 digits, are formatted
-// directly from their bits: the integer part, and the fraction rounded
-// first to the digits that 18 significant ones leave it (ties to even),
-// then half away from zero to a whole number. Others go to FormatFixed.
-TotalText FormatTotal(SixByteReal total);
+// A total as the console and the lists show it: FormatFixed(total, 0),
+// right-aligned in a field of `width`, formatted from its bits in integers:
+// a whole number as it is, or cut to 18 significant digits (ties to even)
+// and filled with zeros, or from 10^36 on in the exponent form; a fraction
+// rounded first to the digits that 18 significant ones leave it (ties to
+// even), then half away from zero.
+TotalText FormatTotal(SixByteReal total, std::size_t width = 0);
 
 }  // namespace wealth
 
-#endif  // WEALTH_SHARED_FIELD_OUTPUT_H_
+#endif  // WEALTH_SHARED_NUMBER_TEXT_H_
