@@ -80,7 +80,8 @@ bool AddGeneralAmount(SixByteParts* total, const SixByteParts& weight,
 // checks and the sum stays inside the limit.
 inline bool TakeExactUnits(RunningTotal* total, std::uint64_t product,
                            bool fits) {
-  RunningTotal sum{total->units + product};
+  RunningTotal sum;
+  sum.units = total->units + product;
   if (!fits || !WithinExactLimit(sum, 0)) return false;
   total->units = sum.units;
   return true;
