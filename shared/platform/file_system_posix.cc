@@ -128,10 +128,15 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
   if (absolute && !ExtendPath(out, "/")) return kPathNotFound;
 
   while (!rest.empty()) {
+    // The component and what follows its separator; taken apart by hand,
+    // as substr would bring the exception machinery into a program that
+    // has no exceptions to throw.
     std::size_t cut = rest.find_first_of("\\/");
-    std::string_view part = rest.substr(0, cut);
     bool is_last = cut == std::string_view::npos;
-    rest = is_last ? std::string_view() : rest.substr(cut + 1);
+    std::string_view part(rest.data(), is_last ? rest.size() : cut);
+    rest = is_last
+               ? std::string_view()
+               : std::string_view(rest.data() + cut + 1, rest.size() - cut - 1);
     if (part.empty()) continue;
 
     std::size_t dir_length = out->length;
