@@ -9,7 +9,6 @@
 
 #include "analyzer/analyzer_run.h"
 #include "shared/command_line.h"
-#include "shared/failure.h"
 #include "shared/version.h"
 
 namespace {
@@ -41,14 +40,6 @@ constexpr std::string_view kVersionText =
 }  // namespace
 
 int main(int argc, char** argv) {
-  wealth::SetProgramName("wealthrank");
-  switch (wealth::RequestOf(argc, argv)) {
-    case wealth::Request::kHelp:
-      return wealth::Answer(kHelp);
-    case wealth::Request::kVersion:
-      return wealth::Answer(kVersionText);
-    case wealth::Request::kRun:
-      break;
-  }
-  return wealth::RunAnalyzer();
+  return wealth::RunProgram(
+      {"wealthrank", kHelp, kVersionText, wealth::RunAnalyzer}, argc, argv);
 }

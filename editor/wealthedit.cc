@@ -61,14 +61,6 @@ int RunEditor() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  wealth::SetProgramName("wealthedit");
-  switch (wealth::RequestOf(argc, argv)) {
-    case wealth::Request::kHelp:
-      return wealth::Answer(kHelp);
-    case wealth::Request::kVersion:
-      return wealth::Answer(kVersionText);
-    case wealth::Request::kRun:
-      break;
-  }
-  return RunEditor();
+  return wealth::RunProgram({"wealthedit", kHelp, kVersionText, RunEditor},
+                            argc, argv);
 }

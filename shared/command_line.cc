@@ -15,7 +15,7 @@ void WriteOut(const char* bytes, std::size_t size) {
   }
 }
 
-}  // namespace
+enum class Request { kRun, kHelp, kVersion };
 
 Request RequestOf(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -51,6 +51,21 @@ int Answer(std::string_view text) {
   }
   WriteOut(buffer.data(), used);
   return 0;
+}
+
+}  // namespace
+
+int RunProgram(const Program& program, int argc, char** argv) {
+  SetProgramName(program.name);
+  switch (RequestOf(argc, argv)) {
+    case Request::kHelp:
+      return Answer(program.help);
+    case Request::kVersion:
+      return Answer(program.version);
+    case Request::kRun:
+      break;
+  }
+  return program.run();
 }
 
 }  // namespace wealth

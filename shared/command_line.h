@@ -10,17 +10,22 @@
 
 namespace wealth {
 
-enum class Request { kRun, kHelp, kVersion };
+// A program as its command line sees it: its name (for the lines on
+// standard error), its answers to --help and --version, and its run.
+struct Program {
+  std::string_view name;
+  std::string_view help;
+  std::string_view version;
+  int (*run)();
+};
 
-// The first --help, -h or --version before a "--" decides.
-Request RequestOf(int argc, char** argv);
-
-// Writes the answer to --help or --version and returns the exit status, 0.
-// `text` ends its lines in CR LF, as everything else the programs print;
-// the answer is for shells and scripts, so on POSIX systems its lines end
-// in LF alone (Windows keeps CR LF). A standard output that cannot take it
-// (closed, full) fails as any console write does.
-int Answer(std::string_view text);
+// Answers the first --help, -h or --version before a "--" on standard
+// output with status 0, or else runs the program; returns the exit status.
+// The answers are written with CR LF, as everything else the programs
+// print; they are for shells and scripts, so on POSIX systems their lines
+// end in LF alone (Windows keeps CR LF). A standard output that cannot take
+// them (closed, full) fails as any console write does.
+int RunProgram(const Program& program, int argc, char** argv);
 
 }  // namespace wealth
 
