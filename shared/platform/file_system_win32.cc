@@ -197,6 +197,20 @@ bool IsAnyOf(const BY_HANDLE_FILE_INFORMATION& info, const FileHandle* files,
   return false;
 }
 
+// The position of a read or write at `offset`.
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED where = {};
+  where.Offset = static_cast<DWORD>(offset);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return where;
+}
+
+// How much of `left` bytes one ReadFile or WriteFile is given: at most
+// 1 GiB, well inside a DWORD.
+DWORD Piece(std::size_t left) {
+  return left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+}
+
 }  // namespace
 
 void HostNameOf(std::string_view dos_name, HostPath* out) {
@@ -307,14 +321,10 @@ long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
-    std::uint64_t at = offset + done;
-    OVERLAPPED where = {};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    std::size_t left = size - done;
-    DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    OVERLAPPED where = At(offset + done);
     DWORD got = 0;
-    if (!ReadFile(AsHandle(file), bytes + done, want, &got, &where)) {
+    if (!ReadFile(AsHandle(file), bytes + done, Piece(size - done), &got,
+                  &where)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
       Failed();
       return -1;
@@ -335,9 +345,8 @@ bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
 bool WriteAll(FileHandle file, const void* data, std::size_t size) {
   auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!WriteFile(AsHandle(file), bytes, want, &written, nullptr)) {
+    if (!WriteFile(AsHandle(file), bytes, Piece(size), &written, nullptr)) {
       return Failed();
     }
     if (written == 0) return Failed();
@@ -352,14 +361,10 @@ bool WriteAllAt(FileHandle file, std::uint64_t offset, const void* data,
   auto* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
-    std::uint64_t at = offset + done;
-    OVERLAPPED where = {};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    std::size_t left = size - done;
-    DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    OVERLAPPED where = At(offset + done);
     DWORD written = 0;
-    if (!WriteFile(AsHandle(file), bytes + done, want, &written, &where) ||
+    if (!WriteFile(AsHandle(file), bytes + done, Piece(size - done), &written,
+                   &where) ||
         written == 0) {
       return Failed();
     }
