@@ -24,7 +24,6 @@ using testing_support::BannerLines;
 using testing_support::GameFixture;
 using testing_support::Lines;
 using testing_support::ReadFile;
-using testing_support::RunInChild;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -119,18 +118,15 @@ TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
       ASSERT_EQ(chown(dir.path().c_str(), kUser, kUser), 0);
     }
     std::string error_file = elsewhere / "stderr";
-    auto run = RunInChild([&] {
+    auto run = testing_support::RunWealthrank(dir.path(), [&] {
       int err = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       dup2(err, STDERR_FILENO);
       if (c.as_user && geteuid() == 0 &&
           (setgid(kUser) != 0 || setuid(kUser) != 0)) {
         _exit(kCannotDropRoot);
       }
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
       rlimit limit{c.file_size_limit, c.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
-      testing_support::ExecProgram(WEALTHRANK_PATH);
-      _exit(127);
     });
     if (run.status == kCannotDropRoot) {
       GTEST_SKIP()
