@@ -33,18 +33,6 @@ namespace {
 constexpr const char* kEmulator[] = {WEALTH_TARGET_EMULATOR nullptr};
 constexpr std::size_t kEmulatorWords = std::size(kEmulator) - 1;
 
-std::string ShellQuoted(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 }  // namespace
 
 #ifdef _WIN32
@@ -105,20 +93,6 @@ bool FileExists(const std::string& path) {
 
 bool UnderEmulator() { return kEmulatorWords != 0; }
 
-std::vector<std::string> ProgramCommand(const char* program) {
-  std::vector<std::string> words(kEmulator, kEmulator + kEmulatorWords);
-  words.push_back(program);
-  return words;
-}
-
-std::string ShellCommand(const char* program) {
-  std::string command;
-  for (std::size_t i = 0; i < kEmulatorWords; ++i) {
-    command += ShellQuoted(kEmulator[i]) + " ";
-  }
-  return command + ShellQuoted(program);
-}
-
 std::string WithoutEmulatorReport(const std::string& screen) {
   if (!UnderEmulator()) return screen;
   // qemu-user: "qemu: uncaught target signal 3 (Quit) - core dumped\r\n".
@@ -143,6 +117,19 @@ void ExecProgram(const char* program, const char* const* args) {
   argv[n] = nullptr;
   // The words are never written to; execvp takes them as char* for C's sake.
   execvp(argv[0], const_cast<char* const*>(argv));
+}
+
+void ExecTraced(std::vector<std::string> options, const char* program) {
+  options.insert(options.begin(), "strace");
+  options.insert(options.end(), kEmulator, kEmulator + kEmulatorWords);
+  options.push_back(program);
+  std::string asan = "detect_leaks=0";
+  if (const char* before = getenv("ASAN_OPTIONS")) asan = before + (":" + asan);
+  setenv("ASAN_OPTIONS", asan.c_str(), 1);
+  std::vector<char*> argv;
+  for (std::string& word : options) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp("strace", argv.data());
 }
 
 Child::Child(ChildStreams streams, void (*body)(void*), void* context) {

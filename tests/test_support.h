@@ -62,17 +62,16 @@ bool FileExists(const std::string& path);
 // safe in a child after fork.
 #ifndef _WIN32
 void ExecProgram(const char* program, const char* const* args = nullptr);
+
+// Replaces this process with the system tracer (strace) given `options`,
+// tracing `program` (under the emulator, if any); returns only if that
+// fails. A sanitizer build's leak check cannot run under a tracer and is
+// turned off.
+void ExecTraced(std::vector<std::string> options, const char* program);
 #endif
 
 // Whether the programs of this build run under an emulator.
 bool UnderEmulator();
-
-// The words that run `program`: the emulator's, if any, then `program`; for
-// a tool such as a tracer that is given a command to run.
-std::vector<std::string> ProgramCommand(const char* program);
-
-// `program` as the start of a shell command, each word quoted.
-std::string ShellCommand(const char* program);
 
 // Without the line an emulator adds to the terminal when the program it runs
 // dies of a signal that dumps core; the line is the emulator's, not the

@@ -840,19 +840,9 @@ TEST(Wealthrank, OverlappingRunsLeaveOneRunsLists) {
     int out = open((scratch / "console").c_str(), O_WRONLY | O_CREAT, 0644);
     dup2(out, STDOUT_FILENO);
     if (chdir(first.path().c_str()) != 0) _exit(126);
-    // A sanitizer build's leak check cannot run under a tracer.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::string path = "-P" + (lists / "QZVALUE.CLR");
-    const char* args[] = {"strace",
-                          "-qq",
-                          "-o",
-                          "/dev/null",
-                          path.c_str(),
-                          "-e",
-                          "inject=write:delay_enter=700000",
-                          WealthrankPath(),
-                          nullptr};
-    execvp("strace", const_cast<char* const*>(args));
+    ExecTraced({"-qq", "-o", "/dev/null", "-P" + (lists / "QZVALUE.CLR"), "-e",
+                "inject=write:delay_enter=700000"},
+               WealthrankPath());
     _exit(127);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -131,9 +131,8 @@ struct TracedRun {
 std::vector<std::string> StraceArguments(const std::string& trace,
                                          const std::string& inject) {
   std::vector<std::string> args = {
-      "strace", "-qq", "-y",
-      "-s",     "0",   "-o",
-      trace,    "-e",  std::string("trace=") + kTraced};
+      "-qq", "-y",  "-s", "0",
+      "-o",  trace, "-e", std::string("trace=") + kTraced};
   if (!inject.empty()) {
     args.push_back("-e");
     args.push_back("inject=" + inject);
@@ -146,25 +145,6 @@ constexpr int kWaitMs = 20000;
 
 // The status of a child that could not start the tracer.
 constexpr int kNoTracer = 126;
-
-[[noreturn]] void ExecTraced(std::vector<std::string> args,
-                             const char* program) {
-  for (std::string& word : testing_support::ProgramCommand(program)) {
-    args.push_back(std::move(word));
-  }
-  // A sanitizer build's leak check cannot run under a tracer and would end
-  // every run with status 1.
-  std::string asan = "detect_leaks=0";
-  if (const char* options = getenv("ASAN_OPTIONS"))
-    asan = options + (":" + asan);
-  setenv("ASAN_OPTIONS", asan.c_str(), 1);
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execvp("strace", argv.data());
-  _exit(kNoTracer);
-}
 
 void RedirectStandardStreams(const std::string& console) {
   int in = open("/dev/null", O_RDONLY);
@@ -184,7 +164,9 @@ TracedRun RunAnalyzer(const std::string& dir, const TempDir& scratch,
   run.status = testing_support::RunInChild([&] {
                  RedirectStandardStreams(console);
                  if (chdir(dir.c_str()) != 0) _exit(122);
-                 ExecTraced(StraceArguments(trace, inject), WEALTHRANK_PATH);
+                 testing_support::ExecTraced(StraceArguments(trace, inject),
+                                             WEALTHRANK_PATH);
+                 _exit(kNoTracer);
                }).status;
   run.console = ReadFile(console);
   run.calls = ParseTrace(ReadFile(trace));
@@ -205,7 +187,9 @@ TracedRun RunEditor(const std::string& dir, const TempDir& scratch,
   testing_support::Child editor({.output_pipe = false, .terminal = true}, [&] {
     RedirectStandardStreams(console);
     if (chdir(dir.c_str()) != 0) _exit(122);
-    ExecTraced(StraceArguments(trace, inject), WEALTHEDIT_PATH);
+    testing_support::ExecTraced(StraceArguments(trace, inject),
+                                WEALTHEDIT_PATH);
+    _exit(kNoTracer);
   });
   for (const Answer& answer : answers) {
     if (!editor.WaitFor(answer.prompt, kWaitMs)) break;
