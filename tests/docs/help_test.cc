@@ -3,12 +3,7 @@
 // opened, no list written, the terminal left as it was. Every other
 // argument is ignored, so those runs do the usual work.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
