@@ -166,6 +166,11 @@ class Child {
   std::size_t seen_ = 0;
 };
 
+// Whether two terminal settings agree in every mode, the line discipline,
+// the control characters and the speeds (the members, not the padding
+// between them).
+bool SameModes(const termios& a, const termios& b);
+
 // Runs `body` in a child whose standard output goes to a pipe, and waits.
 template <typename F>
 ChildResult RunInChild(F&& body) {

@@ -155,17 +155,6 @@ struct TerminalTrace {
   std::string screen;
 };
 
-// Whether two terminal settings differ in a mode, the line discipline, a
-// control character or a speed (the members, not the padding between them).
-bool ModesDiffer(const termios& a, const termios& b) {
-  return a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag ||
-         a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag ||
-         a.c_line != b.c_line ||
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) != 0 ||
-         cfgetispeed(&a) != cfgetispeed(&b) ||
-         cfgetospeed(&a) != cfgetospeed(&b);
-}
-
 TerminalTrace WatchTerminal(const std::vector<std::string>& args,
                             ChildResult* result) {
   TerminalTrace trace;
@@ -189,7 +178,8 @@ TerminalTrace WatchTerminal(const std::vector<std::string>& args,
   termios after{};
   tcgetattr(editor.terminal(), &after);
   trace.modes_changed =
-      ModesDiffer(editor.modes_before(), after) || result->status == 255;
+      !testing_support::SameModes(editor.modes_before(), after) ||
+      result->status == 255;
   // What reaches the screen soon after the end.
   editor.Read(50);
   trace.screen = editor.screen();
