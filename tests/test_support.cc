@@ -127,10 +127,16 @@ void ExecTraced(std::vector<std::string> options, const char* program) {
   std::string asan = "detect_leaks=0";
   if (const char* before = getenv("ASAN_OPTIONS")) asan = before + (":" + asan);
   setenv("ASAN_OPTIONS", asan.c_str(), 1);
-  std::vector<char*> argv;
-  for (std::string& word : options) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  execvp("strace", argv.data());
+  std::vector<const char*> argv = NullTerminated(options);
+  execvp("strace", const_cast<char* const*>(argv.data()));
+}
+
+std::vector<const char*> NullTerminated(const std::vector<std::string>& words) {
+  std::vector<const char*> list;
+  list.reserve(words.size() + 1);
+  for (const std::string& word : words) list.push_back(word.c_str());
+  list.push_back(nullptr);
+  return list;
 }
 
 Child::Child(ChildStreams streams, void (*body)(void*), void* context) {
@@ -276,10 +282,7 @@ bool SameModes(const termios& a, const termios& b) {
 ChildResult RunProgramIn(const std::string& dir, const char* program,
                          const std::vector<std::string>& args,
                          const std::function<void()>& setup) {
-  std::vector<const char*> words;
-  words.reserve(args.size() + 1);
-  for (const std::string& arg : args) words.push_back(arg.c_str());
-  words.push_back(nullptr);
+  std::vector<const char*> words = NullTerminated(args);
   return RunInChild([&] {
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (setup) setup();

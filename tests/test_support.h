@@ -68,6 +68,10 @@ void ExecProgram(const char* program, const char* const* args = nullptr);
 // fails. A sanitizer build's leak check cannot run under a tracer and is
 // turned off.
 void ExecTraced(std::vector<std::string> options, const char* program);
+
+// The C strings of `words` and a null pointer after them, as exec takes a
+// list of arguments.
+std::vector<const char*> NullTerminated(const std::vector<std::string>& words);
 #endif
 
 // Whether the programs of this build run under an emulator.

@@ -159,9 +159,7 @@ TerminalTrace WatchTerminal(const std::vector<std::string>& args,
                             ChildResult* result) {
   TerminalTrace trace;
   TempDir dir;
-  std::vector<const char*> words;
-  for (const std::string& arg : args) words.push_back(arg.c_str());
-  words.push_back(nullptr);
+  std::vector<const char*> words = testing_support::NullTerminated(args);
   // Standard input and error on the terminal, standard output on the pipe.
   testing_support::Child editor({.terminal = true}, [&] {
     if (chdir(dir.path().c_str()) != 0) _exit(126);
