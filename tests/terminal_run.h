@@ -5,7 +5,6 @@
 #ifndef WEALTH_TESTS_TERMINAL_RUN_H_
 #define WEALTH_TESTS_TERMINAL_RUN_H_
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -22,6 +21,7 @@
 
 namespace wealth {
 
+using testing_support::RedirectStream;
 using testing_support::SameModes;
 
 inline termios ModesOf(int fd) {
@@ -53,12 +53,8 @@ class TerminalRun : public testing_support::Child {
               int ignored = 0, const Surroundings& surroundings = {})
       : Child({.output_pipe = false, .terminal = true}, [&] {
           if (!stdout_file.empty()) {
-            int in = open("/dev/null", O_RDONLY);
-            int out =
-                open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0) _exit(121);
-            dup2(in, STDIN_FILENO);
-            dup2(out, STDOUT_FILENO);
+            RedirectStream(STDIN_FILENO, "/dev/null");
+            RedirectStream(STDOUT_FILENO, stdout_file);
           }
           if (chdir(dir.c_str()) != 0) _exit(122);
           StartSignalsAsDefault(ignored);  // SIGXFSZ too, as a shell leaves it

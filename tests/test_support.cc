@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -289,6 +290,14 @@ ChildResult RunProgramIn(const std::string& dir, const char* program,
     ExecProgram(program, words.data());
     _exit(127);
   });
+}
+
+void RedirectStream(int fd, const std::string& path) {
+  int opened =
+      open(path.c_str(),
+           fd == STDIN_FILENO ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (opened < 0) _exit(121);
+  dup2(opened, fd);
 }
 
 void StartSignalsAsAShellWould(std::initializer_list<int> ignored) {

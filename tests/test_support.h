@@ -190,6 +190,11 @@ ChildResult RunProgramIn(const std::string& dir, const char* program,
                          const std::vector<std::string>& args = {},
                          const std::function<void()>& setup = {});
 
+// In a child before its program starts: the standard stream `fd` taken from
+// `path`, read for standard input, written from its start for the others; a
+// child that cannot open it ends with status 121.
+void RedirectStream(int fd, const std::string& path);
+
 // Every signal at its default action and none blocked, whatever the test
 // runner left, as a shell starts a program; those of `ignored` ignored, as
 // under nohup; no core files from the signals that dump one.

@@ -837,8 +837,7 @@ TEST(Wealthrank, OverlappingRunsLeaveOneRunsLists) {
   large.WriteTo(second.path());
 
   Child held({.output_pipe = false}, [&] {
-    int out = open((scratch / "console").c_str(), O_WRONLY | O_CREAT, 0644);
-    dup2(out, STDOUT_FILENO);
+    RedirectStream(STDOUT_FILENO, scratch / "console");
     if (chdir(first.path().c_str()) != 0) _exit(126);
     ExecTraced({"-qq", "-o", "/dev/null", "-P" + (lists / "QZVALUE.CLR"), "-e",
                 "inject=write:delay_enter=700000"},

@@ -2,7 +2,6 @@
 // bytes, immunity to redirection, and the terminal's modes after every kind
 // of exit.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -317,12 +316,9 @@ TEST(Terminal, WithoutATerminalSaysSoAndTouchesNoFile) {
     auto run =
         testing_support::RunProgramIn(game.path(), WEALTHEDIT_PATH, {}, [&] {
           setsid();  // a new session has no controlling terminal
-          int in = open("/dev/null", O_RDONLY);
-          int out = open("/dev/null", O_WRONLY);
-          int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-          dup2(in, STDIN_FILENO);
-          dup2(out, STDOUT_FILENO);
-          dup2(err, STDERR_FILENO);
+          testing_support::RedirectStream(STDIN_FILENO, "/dev/null");
+          testing_support::RedirectStream(STDOUT_FILENO, "/dev/null");
+          testing_support::RedirectStream(STDERR_FILENO, err_file);
         });
     EXPECT_EQ(run.status, 1);
     std::string message = ReadFile(err_file);

@@ -2,7 +2,6 @@
 // status exactly as scripts have always read them, and one line on standard
 // error that names the file as it was opened and the reason.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -119,8 +118,7 @@ TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
     }
     std::string error_file = elsewhere / "stderr";
     auto run = testing_support::RunWealthrank(dir.path(), [&] {
-      int err = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      dup2(err, STDERR_FILENO);
+      testing_support::RedirectStream(STDERR_FILENO, error_file);
       if (c.as_user && geteuid() == 0 &&
           (setgid(kUser) != 0 || setuid(kUser) != 0)) {
         _exit(kCannotDropRoot);

@@ -12,7 +12,6 @@
 // modification times, and after a failed save the settings file as it was.
 // An interrupted call (EINTR) must be retried: the run is then the clean one.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,13 +146,9 @@ constexpr int kWaitMs = 20000;
 constexpr int kNoTracer = 126;
 
 void RedirectStandardStreams(const std::string& console) {
-  int in = open("/dev/null", O_RDONLY);
-  int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = open("/dev/null", O_WRONLY);
-  if (in < 0 || out < 0 || err < 0) _exit(121);
-  dup2(in, STDIN_FILENO);
-  dup2(out, STDOUT_FILENO);
-  dup2(err, STDERR_FILENO);
+  testing_support::RedirectStream(STDIN_FILENO, "/dev/null");
+  testing_support::RedirectStream(STDOUT_FILENO, console);
+  testing_support::RedirectStream(STDERR_FILENO, "/dev/null");
 }
 
 // wealthrank in `dir`, standard output to a file beside it.

@@ -1,6 +1,5 @@
 #include "tools/sample_game.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -219,7 +218,7 @@ Streams RunGenerator(const std::string& arguments) {
   TempDir scratch;
   std::string err = scratch / "err";
   ChildResult run = RunProgramIn(".", MAKE_SAMPLE_GAME_PATH, words, [&] {
-    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+    testing_support::RedirectStream(STDERR_FILENO, err);
   });
   return Streams{run.status, run.output, ReadFile(err)};
 }
