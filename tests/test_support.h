@@ -1,9 +1,19 @@
-// Small helpers for tests that touch the file system or end the process.
+// Small helpers for tests that touch the file system, end the process or
+// start programs.
 
 #ifndef WEALTH_TESTS_TEST_SUPPORT_H_
 #define WEALTH_TESTS_TEST_SUPPORT_H_
 
+#ifndef _WIN32
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
+#endif
+
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace wealth::testing_support {
@@ -52,38 +62,143 @@ bool FileExists(const std::string& path);
 // safe in a child after fork.
 #ifndef _WIN32
 void ExecProgram(const char* program, const char* const* args = nullptr);
+
+// Replaces this process with the system tracer (strace) given `options`,
+// tracing `program` (under the emulator, if any); returns only if that
+// fails. A sanitizer build's leak check cannot run under a tracer and is
+// turned off.
+void ExecTraced(std::vector<std::string> options, const char* program);
+
+// The C strings of `words` and a null pointer after them, as exec takes a
+// list of arguments.
+std::vector<const char*> NullTerminated(const std::vector<std::string>& words);
 #endif
 
 // Whether the programs of this build run under an emulator.
 bool UnderEmulator();
-
-// The words that run `program`: the emulator's, if any, then `program`; for
-// a tool such as a tracer that is given a command to run.
-std::vector<std::string> ProgramCommand(const char* program);
-
-// `program` as the start of a shell command, each word quoted.
-std::string ShellCommand(const char* program);
 
 // Without the line an emulator adds to the terminal when the program it runs
 // dies of a signal that dumps core; the line is the emulator's, not the
 // program's. Natively `screen` is returned as it is.
 std::string WithoutEmulatorReport(const std::string& screen);
 
-// Runs `body` in a child process whose standard output goes to a pipe.
-// Returns the child's exit status (or 128 + signal) and what it printed.
+// What a child process of a test exited with (or 128 + the signal that
+// ended it) and what it printed.
 struct ChildResult {
   int status = -1;
   std::string output;
   std::string error;  // standard error, where the runner keeps it apart
 };
-#ifndef _WIN32  // Windows has no fork
-ChildResult RunInChild(void (*body)(void*), void* context);
 
+#ifndef _WIN32  // Windows has no fork: windows/run_program.h starts programs
+// How a child's standard streams are set before its body runs.
+struct ChildStreams {
+  // Standard output on a pipe, read into output() while the test waits.
+  bool output_pipe = true;
+  // A session of its own on a fresh pseudo-terminal, which becomes its
+  // controlling terminal and standard streams (standard output the pipe's,
+  // when there is one); the test reads the screen from the master side and
+  // types into it.
+  bool terminal = false;
+};
+
+// The longest a test waits for a child to show something, stop or end.
+inline constexpr int kWaitMs = 10000;
+
+// A child process of the test that runs a body (which usually starts a
+// program and may first arrange anything a test needs: signal dispositions,
+// limits, other streams) and then exits with 0. A child still running when
+// the object goes is killed.
+class Child {
+ public:
+  Child(ChildStreams streams, void (*body)(void*), void* context);
+  template <typename F>
+  Child(ChildStreams streams, F&& body)
+      : Child(
+            streams,
+            [](void* f) { (*static_cast<std::remove_reference_t<F>*>(f))(); },
+            static_cast<void*>(&body)) {}
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Waits for the end, reading the output and the screen meanwhile: the
+  // exit status, or 128 + the signal; -1 while it is still running after
+  // `timeout_ms` (a negative one waits for ever).
+  int Wait(int timeout_ms = -1);
+  // What waitpid gave for the end.
+  int wait_status() const { return wait_status_; }
+  // Waits until the child has stopped, or has gone on after a stop.
+  bool WaitStopped(int timeout_ms = kWaitMs) {
+    return WaitChange(WUNTRACED, timeout_ms);
+  }
+  bool WaitContinued(int timeout_ms = kWaitMs) {
+    return WaitChange(WCONTINUED, timeout_ms);
+  }
+  // Whether the signal could be sent.
+  bool Signal(int signal_number);
+
+  // Reads the screen until `text` appears after what earlier waits found;
+  // false after `timeout_ms`, or once the child has ended without it.
+  bool WaitFor(const std::string& text, int timeout_ms = kWaitMs);
+  void Type(const std::string& keys);
+  // Reads what the output and the terminal have, waiting up to `wait_ms`
+  // for the first of it (a negative wait: until something comes).
+  void Read(int wait_ms);
+
+  const std::string& output() const { return output_; }
+  const std::string& screen() const { return screen_; }
+  // The terminal's slave side, and its modes before the child started.
+  int terminal() const { return slave_; }
+  const termios& modes_before() const { return before_; }
+
+ private:
+  bool Ended(int option = WNOHANG);
+  bool WaitChange(int option, int timeout_ms);
+
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int wait_status_ = 0;
+  int output_fd_ = -1;
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+  std::string output_;
+  std::string screen_;
+  std::size_t seen_ = 0;
+};
+
+// Whether two terminal settings agree in every mode, the line discipline,
+// the control characters and the speeds (the members, not the padding
+// between them).
+bool SameModes(const termios& a, const termios& b);
+
+// Runs `body` in a child whose standard output goes to a pipe, and waits.
 template <typename F>
 ChildResult RunInChild(F&& body) {
-  return RunInChild([](void* f) { (*static_cast<F*>(f))(); },
-                    static_cast<void*>(&body));
+  Child child({}, body);
+  int status = child.Wait();
+  return ChildResult{status, child.output(), ""};
 }
+
+// Runs `program` with `args`, `dir` as its current directory and standard
+// output on a pipe, and waits; `setup`, when given, runs in the child just
+// before the program starts. The POSIX twin of windows/run_program.h.
+ChildResult RunProgramIn(const std::string& dir, const char* program,
+                         const std::vector<std::string>& args = {},
+                         const std::function<void()>& setup = {});
+
+// In a child before its program starts: the standard stream `fd` taken from
+// `path`, read for standard input, written from its start for the others; a
+// child that cannot open it ends with status 121.
+void RedirectStream(int fd, const std::string& path);
+
+// Every signal at its default action and none blocked, whatever the test
+// runner left, as a shell starts a program; those of `ignored` ignored, as
+// under nohup; no core files from the signals that dump one.
+void StartSignalsAsAShellWould(std::initializer_list<int> ignored = {});
 #endif  // !_WIN32
 
 }  // namespace wealth::testing_support

@@ -2,11 +2,8 @@
 
 #ifdef _WIN32
 #include "windows/run_program.h"
-#else
-#include <unistd.h>
 #endif
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "reference.h"
@@ -122,18 +119,16 @@ void GameFixture::WriteTo(const std::string& dir, bool lower_case) const {
 
 const char* WealthrankPath() { return WEALTHRANK_PATH; }
 
-RunResult RunWealthrank(const std::string& dir) {
 #ifdef _WIN32
-  ChildResult child = RunProgramIn(dir, WealthrankPath());
-#else
-  ChildResult child = RunInChild([&dir] {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    ExecProgram(WealthrankPath());
-    _exit(127);
-  });
-#endif
-  return RunResult{child.status, child.output};
+ChildResult RunWealthrank(const std::string& dir) {
+  return RunProgramIn(dir, WealthrankPath());
 }
+#else
+ChildResult RunWealthrank(const std::string& dir,
+                          const std::function<void()>& setup) {
+  return RunProgramIn(dir, WealthrankPath(), {}, setup);
+}
+#endif
 
 std::string Lines(std::initializer_list<std::string_view> lines) {
   std::string text;

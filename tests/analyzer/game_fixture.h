@@ -6,9 +6,12 @@
 #define WEALTH_TESTS_ANALYZER_GAME_FIXTURE_H_
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "test_support.h"
 
 namespace wealth::testing_support {
 
@@ -45,16 +48,18 @@ struct GameFixture {
   void WriteTo(const std::string& dir, bool lower_case = false) const;
 };
 
-struct RunResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string console;
-};
-
 // The wealthrank binary under test.
 const char* WealthrankPath();
 
-// Runs wealthrank with `dir` as the current directory.
-RunResult RunWealthrank(const std::string& dir);
+// Runs wealthrank with `dir` as the current directory: its exit status and
+// console. On POSIX `setup`, when given, runs in the child just before the
+// program starts (a limit, a signal's disposition, a stream closed).
+#ifdef _WIN32
+ChildResult RunWealthrank(const std::string& dir);
+#else
+ChildResult RunWealthrank(const std::string& dir,
+                          const std::function<void()>& setup = {});
+#endif
 
 // Each text followed by CR LF.
 std::string Lines(std::initializer_list<std::string_view> lines);

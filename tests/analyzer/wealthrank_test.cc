@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,11 +121,11 @@ TEST(Wealthrank, ValuesRanksAndWritesBothLists) {
   TempDir dir;
   game.WriteTo(dir.path());
 
-  RunResult run = RunWealthrank(dir.path());
+  ChildResult run = RunWealthrank(dir.path());
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(
-      run.console,
+      run.output,
       CompleteConsole({Said("Vega", "110"), Said("Rook", "765")},
                       {Said("Iron Guild", "3000"), Said("Zero Corp", "0")}));
   // The Rook line: two spaces and 7, 36 spaces and Rook, 17 spaces and 765.
@@ -164,7 +165,7 @@ TEST(Wealthrank, RanksByValueKeepingNumberOrderOnTies) {
   TempDir dir;
   game.WriteTo(dir.path());
 
-  RunResult run = RunWealthrank(dir.path());
+  ChildResult run = RunWealthrank(dir.path());
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"),
@@ -185,12 +186,12 @@ TEST(Wealthrank, RoundsTheTotalToFortyBitsAfterEveryTerm) {
   TempDir dir;
   game.WriteTo(dir.path());
 
-  RunResult run = RunWealthrank(dir.path());
+  ChildResult run = RunWealthrank(dir.path());
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole({Said("Forty", "1099511627778"),
-                                          Said("FortyOne", "2199023255552")},
-                                         {}));
+  EXPECT_EQ(run.output, CompleteConsole({Said("Forty", "1099511627778"),
+                                         Said("FortyOne", "2199023255552")},
+                                        {}));
 }
 
 TEST(Wealthrank, CutsNamesToFortyOneAndAlignsNumbers) {
@@ -207,13 +208,13 @@ TEST(Wealthrank, CutsNamesToFortyOneAndAlignsNumbers) {
   TempDir dir;
   game.WriteTo(dir.path());
 
-  RunResult run = RunWealthrank(dir.path());
+  ChildResult run = RunWealthrank(dir.path());
 
   std::string cut(41, 'L');
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole({Said(cut, "3"), Said(forty, "2"),
-                                          Said("Last", "1")},
-                                         {Said(std::string(41, 'C'), "0")}));
+  EXPECT_EQ(run.output, CompleteConsole({Said(cut, "3"), Said(forty, "2"),
+                                         Said("Last", "1")},
+                                        {Said(std::string(41, 'C'), "0")}));
   std::string plain = ReadFile(dir / "QZVALUE.BW");
   EXPECT_NE(plain.find("\r\n  2" + cut + Pad("3", 20) + "\r\n"),
             std::string::npos);
@@ -231,10 +232,10 @@ TEST(Wealthrank, EmptyPassesStillWriteHeadings) {
   TempDir dir;
   game.WriteTo(dir.path());
 
-  RunResult run = RunWealthrank(dir.path());
+  ChildResult run = RunWealthrank(dir.path());
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole({}, {}));
+  EXPECT_EQ(run.output, CompleteConsole({}, {}));
   EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"), PlainList({}, {}));
   EXPECT_EQ(ReadFile(dir / "QZVALUE.CLR"), ColourList({}, {}));
 }
@@ -251,12 +252,12 @@ TEST(Wealthrank, MissingDataFileEndsWithoutTouchingTheLists) {
     ASSERT_EQ(unlink((dir / missing).c_str()), 0);
     WriteFile(dir / "QZVALUE.CLR", "old list");
 
-    RunResult run = RunWealthrank(dir.path());
+    ChildResult run = RunWealthrank(dir.path());
 
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, BannerLines() +
-                               "\aError: Data Files Not Found!\r\n"
-                               "Closing Data Files\r\n");
+    EXPECT_EQ(run.output, BannerLines() +
+                              "\aError: Data Files Not Found!\r\n"
+                              "Closing Data Files\r\n");
     EXPECT_EQ(ReadFile(dir / "QZVALUE.CLR"), "old list");
     EXPECT_FALSE(FileExists(dir / "QZVALUE.BW"));
   }
@@ -339,10 +340,10 @@ TEST(Wealthrank, FailuresStopWithTheReportAfterTheLinesBefore) {
     TempDir dir;
     game.WriteTo(dir.path());
 
-    RunResult run = RunWealthrank(dir.path());
+    ChildResult run = RunWealthrank(dir.path());
 
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.console, BannerLines() + c.console_after_banner);
+    EXPECT_EQ(run.output, BannerLines() + c.console_after_banner);
   }
 }
 
@@ -354,10 +355,10 @@ TEST(Wealthrank, ValuingNobodyNeedsNoDeploymentOrColonyRecords) {
   TempDir dir;
   game.WriteTo(dir.path());
 
-  RunResult run = RunWealthrank(dir.path());
+  ChildResult run = RunWealthrank(dir.path());
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole({}, {}));
+  EXPECT_EQ(run.output, CompleteConsole({}, {}));
 }
 
 // POSIX only from here: a full device, a case-sensitive file system and a
@@ -374,10 +375,10 @@ TEST(Wealthrank, FindsFilesAndDirectoriesWhateverTheirCase) {
   ASSERT_EQ(mkdir((dir / "lists").c_str(), 0777), 0);
   WriteFile(dir / "lists/qzvalue.bw", "old list");
 
-  RunResult run = RunWealthrank(dir.path());
+  ChildResult run = RunWealthrank(dir.path());
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole({Said("Vega", "110")}, {}));
+  EXPECT_EQ(run.output, CompleteConsole({Said("Vega", "110")}, {}));
   EXPECT_EQ(ReadFile(dir / "lists/QZVALUE.BW"),
             PlainList({PlainEntry(3, "Vega", "110")}, {}));
   EXPECT_TRUE(FileExists(dir / "lists/QZVALUE.CLR"));
@@ -385,22 +386,27 @@ TEST(Wealthrank, FindsFilesAndDirectoriesWhateverTheirCase) {
   EXPECT_FALSE(FileExists(dir / "QZVALUE.CLR"));
 }
 
-// Fills a pipe to the brim, so that the next write into it blocks until the
-// reader takes something out; returns what was written.
-std::string FillPipe(int write_end) {
-  fcntl(write_end, F_SETPIPE_SZ, 4096);
-  int flags = fcntl(write_end, F_GETFL);
-  fcntl(write_end, F_SETFL, flags | O_NONBLOCK);
-  std::string filler;
-  const std::string chunk(256, '#');
-  for (;;) {
-    ssize_t n = write(write_end, chunk.data(), chunk.size());
-    if (n <= 0) break;
-    filler.append(chunk, 0, static_cast<std::size_t>(n));
+// A pipe filled to the brim, so that the next write into it blocks until the
+// reader takes something out.
+struct FullPipe {
+  int ends[2] = {-1, -1};
+
+  FullPipe() {
+    if (pipe(ends) != 0) throw std::runtime_error("pipe");
+    fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    int flags = fcntl(ends[1], F_GETFL);
+    fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string chunk(256, '#');
+    while (write(ends[1], chunk.data(), chunk.size()) > 0) {
+    }
+    fcntl(ends[1], F_SETFL, flags);
   }
-  fcntl(write_end, F_SETFL, flags);
-  return filler;
-}
+  ~FullPipe() {
+    for (int fd : ends) {
+      if (fd >= 0) close(fd);
+    }
+  }
+};
 
 // write's number as /proc shows it for the child: i386's in a 32-bit x86
 // build, x86-64's otherwise (natively, and for an emulator on this machine).
@@ -445,54 +451,31 @@ const EndingSignal kEndingSignals[] = {
 // wealthrank with standard output a pipe filled to the brim that nobody
 // reads: it is asleep in its first console write when this returns.
 struct BlockedRun {
-  pid_t pid = -1;
-  int reader = -1;
+  FullPipe output;
+  Child child;
+  pid_t pid;
 
-  BlockedRun(const std::string& dir, std::initializer_list<int> ignored) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    FillPipe(fds[1]);
-    pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-      for (int s : ignored) signal(s, SIG_IGN);
-      rlimit no_core = {0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      if (chdir(dir.c_str()) == 0) ExecProgram(WealthrankPath());
-      _exit(127);
-    }
-    close(fds[1]);
-    reader = fds[0];
+  BlockedRun(const std::string& dir, std::initializer_list<int> ignored)
+      : child({.output_pipe = false},
+              [&] {
+                dup2(output.ends[1], STDOUT_FILENO);
+                close(output.ends[0]);
+                close(output.ends[1]);
+                StartSignalsAsAShellWould(ignored);
+                if (chdir(dir.c_str()) == 0) ExecProgram(WealthrankPath());
+                _exit(127);
+              }),
+        pid(child.pid()) {
+    close(output.ends[1]);
+    output.ends[1] = -1;
     for (int i = 0; i < 1000 && !AsleepInWrite(pid); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  ~BlockedRun() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (reader >= 0) close(reader);
-  }
 
   // The status once the run has ended, or -1 when it is still running
   // after `ms` milliseconds.
-  int EndedWithin(int ms) {
-    auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-  }
+  int EndedWithin(int ms) { return child.Wait(ms); }
 };
 
 // A run held up in a console write that nobody reads (a pipe left unread,
@@ -537,17 +520,16 @@ TEST(Wealthrank, VanishedReaderIsAFailedWrite) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
-  pid_t pid = fork();
-  if (pid == 0) {
+  Child child({.output_pipe = false}, [&] {
     dup2(fds[1], STDOUT_FILENO);
     close(fds[1]);
     signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
     if (chdir(dir.path().c_str()) == 0) ExecProgram(WealthrankPath());
     _exit(127);
-  }
+  });
   close(fds[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  child.Wait();
+  int status = child.wait_status();
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 101);
   EXPECT_FALSE(FileExists(dir / "QZVALUE.CLR"));
@@ -781,15 +763,12 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
     InputState before(dir.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    ChildResult run = RunInChild([&] {
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
+    ChildResult run = RunWealthrank(dir.path(), [&] {
       signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it
       alarm(10);                 // a run that waits for ever ends by SIGALRM
       rlimit limit{c.file_size_limit, c.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
       for (int fd : c.closed) close(fd);
-      ExecProgram(WealthrankPath());
-      _exit(127);
     });
 
     EXPECT_EQ(run.status, c.status);
@@ -816,10 +795,10 @@ TEST(Wealthrank, ListsLinkedElsewhereAreWrittenThrough) {
   ASSERT_EQ(
       symlink((board / "value.txt").c_str(), (dir / "QZVALUE.BW").c_str()), 0);
 
-  RunResult run = RunWealthrank(dir.path());
+  ChildResult run = RunWealthrank(dir.path());
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, CompleteConsole({Said("Vega", "0")}, {}));
+  EXPECT_EQ(run.output, CompleteConsole({Said("Vega", "0")}, {}));
   EXPECT_EQ(ReadFile(board / "value.ans"),
             ColourList({ColourEntry(3, "Vega", "0")}, {}));
   EXPECT_EQ(ReadFile(board / "value.txt"),
@@ -857,32 +836,20 @@ TEST(Wealthrank, OverlappingRunsLeaveOneRunsLists) {
   small.WriteTo(first.path());
   large.WriteTo(second.path());
 
-  pid_t held = fork();
-  if (held == 0) {
-    int out = open((scratch / "console").c_str(), O_WRONLY | O_CREAT, 0644);
-    dup2(out, STDOUT_FILENO);
+  Child held({.output_pipe = false}, [&] {
+    RedirectStream(STDOUT_FILENO, scratch / "console");
     if (chdir(first.path().c_str()) != 0) _exit(126);
-    // A sanitizer build's leak check cannot run under a tracer.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::string path = "-P" + (lists / "QZVALUE.CLR");
-    const char* args[] = {"strace",
-                          "-qq",
-                          "-o",
-                          "/dev/null",
-                          path.c_str(),
-                          "-e",
-                          "inject=write:delay_enter=700000",
-                          WealthrankPath(),
-                          nullptr};
-    execvp("strace", const_cast<char* const*>(args));
+    ExecTraced({"-qq", "-o", "/dev/null", "-P" + (lists / "QZVALUE.CLR"), "-e",
+                "inject=write:delay_enter=700000"},
+               WealthrankPath());
     _exit(127);
-  }
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  RunResult run = RunWealthrank(second.path());
+  ChildResult run = RunWealthrank(second.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_GT(ReadFile(lists / "QZVALUE.CLR").size(), 10000u);
-  int status = 0;
-  waitpid(held, &status, 0);
+  held.Wait();
+  int status = held.wait_status();
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_NE(WEXITSTATUS(status), 127) << "this test needs strace";
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -920,11 +887,11 @@ TEST(Wealthrank, ListsOnAFullDisk) {
   }
   InputState before(dir.path());
 
-  RunResult run = RunWealthrank(dir.path());
+  ChildResult run = RunWealthrank(dir.path());
 
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.console, CompleteConsole({Said("Vega", "0")}, {}) +
-                             "Runtime error 101 at 0005:0010.\r\n");
+  EXPECT_EQ(run.output, CompleteConsole({Said("Vega", "0")}, {}) +
+                            "Runtime error 101 at 0005:0010.\r\n");
   EXPECT_TRUE(InputState(dir.path()) == before);
 }
 #endif  // !_WIN32

@@ -3,12 +3,7 @@
 // opened, no list written, the terminal left as it was. Every other
 // argument is ignored, so those runs do the usual work.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,25 +27,12 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 // Runs `program` with `args` in `dir`, standard output into the result. The
-// child has no controlling terminal (a session of its own), unless
-// `terminal` names one to take.
+// child has no controlling terminal (a session of its own).
 ChildResult RunProgram(const std::string& program,
                        const std::vector<std::string>& args,
-                       const std::string& dir, int terminal = -1) {
-  return testing_support::RunInChild([&] {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setsid();
-    if (terminal >= 0) {
-      ioctl(terminal, TIOCSCTTY, 0);
-      dup2(terminal, STDIN_FILENO);
-    }
-    std::vector<const char*> rest;
-    rest.reserve(args.size() + 1);
-    for (const std::string& arg : args) rest.push_back(arg.c_str());
-    rest.push_back(nullptr);
-    testing_support::ExecProgram(program.c_str(), rest.data());
-    _exit(127);
-  });
+                       const std::string& dir) {
+  return testing_support::RunProgramIn(dir, program.c_str(), args,
+                                       [] { setsid(); });
 }
 
 // A game directory of zero-filled files at full size: a run finds nobody to
@@ -173,52 +155,32 @@ struct TerminalTrace {
   std::string screen;
 };
 
-// Whether two terminal settings differ in a mode, the line discipline, a
-// control character or a speed (the members, not the padding between them).
-bool ModesDiffer(const termios& a, const termios& b) {
-  return a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag ||
-         a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag ||
-         a.c_line != b.c_line ||
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) != 0 ||
-         cfgetispeed(&a) != cfgetispeed(&b) ||
-         cfgetospeed(&a) != cfgetospeed(&b);
-}
-
 TerminalTrace WatchTerminal(const std::vector<std::string>& args,
                             ChildResult* result) {
-  int master = -1, slave = -1;
   TerminalTrace trace;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty";
-    return trace;
-  }
-  termios before{};
-  tcgetattr(slave, &before);
   TempDir dir;
-  pid_t typist = -1;
+  std::vector<const char*> words = testing_support::NullTerminated(args);
+  // Standard input and error on the terminal, standard output on the pipe.
+  testing_support::Child editor({.terminal = true}, [&] {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    testing_support::ExecProgram(WEALTHEDIT_PATH, words.data());
+    _exit(127);
+  });
   if (args.empty()) {
     // The menu waits for a key: Ctrl-C ends it (raw mode makes it a key).
-    typist = fork();
-    if (typist == 0) {
-      usleep(300'000);
-      (void)!write(master, "\x03", 1);
-      _exit(0);
-    }
+    usleep(300'000);
+    editor.Type("\x03");
   }
-  *result = RunProgram(WEALTHEDIT_PATH, args, dir.path(), slave);
-  if (typist > 0) waitpid(typist, nullptr, 0);
+  result->status = editor.Wait();
+  result->output = editor.output();
   termios after{};
-  tcgetattr(slave, &after);
-  trace.modes_changed = ModesDiffer(before, after) || result->status == 255;
-  pollfd ready{master, POLLIN, 0};
-  char buffer[4096];
-  while (poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN)) {
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    trace.screen.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(slave);
-  close(master);
+  tcgetattr(editor.terminal(), &after);
+  trace.modes_changed =
+      !testing_support::SameModes(editor.modes_before(), after) ||
+      result->status == 255;
+  // What reaches the screen soon after the end.
+  editor.Read(50);
+  trace.screen = editor.screen();
   return trace;
 }
 

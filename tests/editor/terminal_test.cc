@@ -2,17 +2,12 @@
 // bytes, immunity to redirection, and the terminal's modes after every kind
 // of exit.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <chrono>
 #include <cstring>
@@ -31,7 +26,6 @@ namespace {
 
 using testing_support::FileExists;
 using testing_support::ReadFile;
-using testing_support::RunInChild;
 using testing_support::TempDir;
 using testing_support::UnderEmulator;
 using testing_support::WithoutEmulatorReport;
@@ -319,23 +313,14 @@ TEST(Terminal, WithoutATerminalSaysSoAndTouchesNoFile) {
     std::string original = SettingsBytesOf(DefaultSettings());
     if (existing) WriteFile(game / "QZVALUE.DAT", original);
     std::string err_file = elsewhere / "stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-      setsid();  // a new session has no controlling terminal
-      int in = open("/dev/null", O_RDONLY);
-      int out = open("/dev/null", O_WRONLY);
-      int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, STDIN_FILENO);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      if (chdir(game.path().c_str()) != 0) _exit(122);
-      testing_support::ExecProgram(WEALTHEDIT_PATH);
-      _exit(123);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    auto run =
+        testing_support::RunProgramIn(game.path(), WEALTHEDIT_PATH, {}, [&] {
+          setsid();  // a new session has no controlling terminal
+          testing_support::RedirectStream(STDIN_FILENO, "/dev/null");
+          testing_support::RedirectStream(STDOUT_FILENO, "/dev/null");
+          testing_support::RedirectStream(STDERR_FILENO, err_file);
+        });
+    EXPECT_EQ(run.status, 1);
     std::string message = ReadFile(err_file);
     EXPECT_NE(message.find("no terminal"), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << message;

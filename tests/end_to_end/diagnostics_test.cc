@@ -2,7 +2,6 @@
 // status exactly as scripts have always read them, and one line on standard
 // error that names the file as it was opened and the reason.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,7 +23,6 @@ using testing_support::BannerLines;
 using testing_support::GameFixture;
 using testing_support::Lines;
 using testing_support::ReadFile;
-using testing_support::RunInChild;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -119,18 +117,14 @@ TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
       ASSERT_EQ(chown(dir.path().c_str(), kUser, kUser), 0);
     }
     std::string error_file = elsewhere / "stderr";
-    auto run = RunInChild([&] {
-      int err = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      dup2(err, STDERR_FILENO);
+    auto run = testing_support::RunWealthrank(dir.path(), [&] {
+      testing_support::RedirectStream(STDERR_FILENO, error_file);
       if (c.as_user && geteuid() == 0 &&
           (setgid(kUser) != 0 || setuid(kUser) != 0)) {
         _exit(kCannotDropRoot);
       }
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
       rlimit limit{c.file_size_limit, c.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
-      testing_support::ExecProgram(WEALTHRANK_PATH);
-      _exit(127);
     });
     if (run.status == kCannotDropRoot) {
       GTEST_SKIP()

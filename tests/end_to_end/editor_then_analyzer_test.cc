@@ -1,14 +1,12 @@
 // wealthedit on a pseudo-terminal, then wealthrank on the settings it
 // saved.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "game_fixture.h"
 #include "shared/value_settings.h"
 #include "terminal_run.h"
 #include "test_support.h"
@@ -20,22 +18,6 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-
-// Runs wealthrank in `dir`; its exit status.
-int RunAnalyzerIn(const std::string& dir) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    if (chdir(dir.c_str()) != 0) _exit(122);
-    testing_support::ExecProgram(WEALTHRANK_PATH);
-    _exit(123);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // The lists wealthrank writes with the settings wealthedit saved are those
 // it writes with the same settings made directly, and differ from those of
@@ -73,7 +55,7 @@ TEST(EditorThenAnalyzer, AnalyzerUsesWhatTheEditorSaved) {
   ASSERT_EQ(ReadFile(edited / "QZVALUE.DAT"), ReadFile(direct / "QZVALUE.DAT"));
 
   for (const TempDir* dir : {&edited, &direct, &defaults}) {
-    ASSERT_EQ(RunAnalyzerIn(dir->path()), 0);
+    ASSERT_EQ(testing_support::RunWealthrank(dir->path()).status, 0);
   }
   for (const char* list : {"LISTS/QZVALUE.BW", "LISTS/QZVALUE.CLR"}) {
     std::string from_editor = ReadFile(edited / list);

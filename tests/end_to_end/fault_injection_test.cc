@@ -12,18 +12,11 @@
 // modification times, and after a failed save the settings file as it was.
 // An interrupted call (EINTR) must be retried: the run is then the clean one.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -137,9 +130,8 @@ struct TracedRun {
 std::vector<std::string> StraceArguments(const std::string& trace,
                                          const std::string& inject) {
   std::vector<std::string> args = {
-      "strace", "-qq", "-y",
-      "-s",     "0",   "-o",
-      trace,    "-e",  std::string("trace=") + kTraced};
+      "-qq", "-y",  "-s", "0",
+      "-o",  trace, "-e", std::string("trace=") + kTraced};
   if (!inject.empty()) {
     args.push_back("-e");
     args.push_back("inject=" + inject);
@@ -147,57 +139,30 @@ std::vector<std::string> StraceArguments(const std::string& trace,
   return args;
 }
 
+// The longest a traced editor may take to show a prompt or to end.
+constexpr int kWaitMs = 20000;
+
 // The status of a child that could not start the tracer.
 constexpr int kNoTracer = 126;
 
-[[noreturn]] void ExecTraced(std::vector<std::string> args,
-                             const char* program) {
-  for (std::string& word : testing_support::ProgramCommand(program)) {
-    args.push_back(std::move(word));
-  }
-  // A sanitizer build's leak check cannot run under a tracer and would end
-  // every run with status 1.
-  std::string asan = "detect_leaks=0";
-  if (const char* options = getenv("ASAN_OPTIONS"))
-    asan = options + (":" + asan);
-  setenv("ASAN_OPTIONS", asan.c_str(), 1);
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execvp("strace", argv.data());
-  _exit(kNoTracer);
-}
-
 void RedirectStandardStreams(const std::string& console) {
-  int in = open("/dev/null", O_RDONLY);
-  int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = open("/dev/null", O_WRONLY);
-  if (in < 0 || out < 0 || err < 0) _exit(121);
-  dup2(in, STDIN_FILENO);
-  dup2(out, STDOUT_FILENO);
-  dup2(err, STDERR_FILENO);
-}
-
-int StatusOf(int wait_status) {
-  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
-                                : 128 + WTERMSIG(wait_status);
+  testing_support::RedirectStream(STDIN_FILENO, "/dev/null");
+  testing_support::RedirectStream(STDOUT_FILENO, console);
+  testing_support::RedirectStream(STDERR_FILENO, "/dev/null");
 }
 
 // wealthrank in `dir`, standard output to a file beside it.
 TracedRun RunAnalyzer(const std::string& dir, const TempDir& scratch,
                       const std::string& inject) {
   std::string console = scratch / "console", trace = scratch / "trace";
-  pid_t pid = fork();
-  if (pid == 0) {
-    RedirectStandardStreams(console);
-    if (chdir(dir.c_str()) != 0) _exit(122);
-    ExecTraced(StraceArguments(trace, inject), WEALTHRANK_PATH);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
   TracedRun run;
-  run.status = StatusOf(status);
+  run.status = testing_support::RunInChild([&] {
+                 RedirectStandardStreams(console);
+                 if (chdir(dir.c_str()) != 0) _exit(122);
+                 testing_support::ExecTraced(StraceArguments(trace, inject),
+                                             WEALTHRANK_PATH);
+                 _exit(kNoTracer);
+               }).status;
   run.console = ReadFile(console);
   run.calls = ParseTrace(ReadFile(trace));
   return run;
@@ -214,59 +179,23 @@ TracedRun RunEditor(const std::string& dir, const TempDir& scratch,
                     const std::string& inject,
                     const std::vector<Answer>& answers) {
   std::string console = scratch / "console", trace = scratch / "trace";
-  int master = -1, slave = -1;
-  TracedRun run;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty";
-    return run;
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    if (login_tty(slave) != 0) _exit(120);
+  testing_support::Child editor({.output_pipe = false, .terminal = true}, [&] {
     RedirectStandardStreams(console);
     if (chdir(dir.c_str()) != 0) _exit(122);
-    ExecTraced(StraceArguments(trace, inject), WEALTHEDIT_PATH);
+    testing_support::ExecTraced(StraceArguments(trace, inject),
+                                WEALTHEDIT_PATH);
+    _exit(kNoTracer);
+  });
+  for (const Answer& answer : answers) {
+    if (!editor.WaitFor(answer.prompt, kWaitMs)) break;
+    editor.Type(answer.keys);
   }
-  close(slave);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  std::size_t next = 0, seen = 0;
-  int status = 0;
-  for (;;) {
-    pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN) != 0) {
-      char buffer[4096];
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0) run.screen.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (next < answers.size()) {
-      std::size_t at = run.screen.find(answers[next].prompt, seen);
-      if (at != std::string::npos) {
-        seen = at + std::string(answers[next].prompt).size();
-        std::string keys = answers[next++].keys;
-        if (write(master, keys.data(), keys.size()) < 0) break;
-      }
-    }
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      run.status = StatusOf(status);
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the editor did not end; screen: " << run.screen;
-      break;
-    }
+  TracedRun run;
+  run.status = editor.Wait(kWaitMs);
+  run.screen = editor.screen();
+  if (run.status == -1) {
+    ADD_FAILURE() << "the editor did not end; screen: " << run.screen;
   }
-  // What is left on the terminal.
-  pollfd p = {master, POLLIN, 0};
-  while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
-    char buffer[4096];
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    run.screen.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(master);
   run.console = ReadFile(console);
   run.calls = ParseTrace(ReadFile(trace));
   return run;

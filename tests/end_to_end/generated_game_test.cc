@@ -9,28 +9,23 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "game_fixture.h"
 #include "reference.h"
 #include "test_support.h"
 #include "tools/sample_game.h"
-#ifdef _WIN32
-#include "windows/run_program.h"
-#endif
 
 namespace wealth::sample {
 namespace {
 
 using testing_support::ChildResult;
 using testing_support::ReadFile;
+using testing_support::RunWealthrank;
 using testing_support::TempDir;
 
 // ---------------------------------------------------------------------------
@@ -207,22 +202,6 @@ void CorporationHoard(SampleGame* g) {
     PutInt16(r + 112, 1);             // presence
     PutSixBytes(r + 120, reference::SixBytesOf(255, std::uint64_t{3} << 38));
   }
-}
-
-// ---------------------------------------------------------------------------
-// Running the program.
-
-// wealthrank in `dir`: its exit status and everything it printed.
-ChildResult RunWealthrank(const std::string& dir) {
-#ifdef _WIN32
-  return testing_support::RunProgramIn(dir, WEALTHRANK_PATH);
-#else
-  return testing_support::RunInChild([&dir] {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    testing_support::ExecProgram(WEALTHRANK_PATH);
-    _exit(127);
-  });
-#endif
 }
 
 struct GameCase {

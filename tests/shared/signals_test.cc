@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,16 +15,7 @@ namespace wealth::platform {
 namespace {
 
 using testing_support::RunInChild;
-
-// Every signal at its default action and none blocked, whatever the test
-// runner left; `ignored` (0 for none) ignored, as under nohup.
-void StartAsAShellWould(int ignored = 0) {
-  for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-  if (ignored != 0) signal(ignored, SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
+using testing_support::StartSignalsAsAShellWould;
 
 // The last words say whether the signal was an interrupt.
 void SayLastWords(bool interrupt) {
@@ -60,9 +50,7 @@ TEST(Signals, EndingSignalsEndAtOnceAfterTheLastWords) {
     SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
                  (c.terminal ? ", terminal watched" : ""));
     auto child = RunInChild([&] {
-      StartAsAShellWould();
-      rlimit no_core = {0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
+      StartSignalsAsAShellWould();
       EndOnSignals(SayLastWords);
       if (c.terminal) WatchTerminal(SayRestored, nullptr);
       raise(c.signal_number);
@@ -79,7 +67,7 @@ TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
   for (int s : {SIGHUP, SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(s));
     auto child = RunInChild([s] {
-      StartAsAShellWould(s);
+      StartSignalsAsAShellWould({s});
       EndOnSignals(SayLastWords);
       raise(s);
       (void)!write(STDOUT_FILENO, "went on\n", 8);
@@ -93,7 +81,7 @@ TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
 // program then reports, instead of ending it.
 TEST(Signals, ClosedPipeFailsTheWrite) {
   auto child = RunInChild([] {
-    StartAsAShellWould();
+    StartSignalsAsAShellWould();
     EndOnSignals(nullptr);
     int fds[2];
     if (pipe(fds) != 0) _exit(10);
@@ -109,7 +97,7 @@ TEST(Signals, ClosedPipeFailsTheWrite) {
 // the last one ends.
 TEST(Signals, EndingSignalsWaitWhileHeld) {
   auto child = RunInChild([] {
-    StartAsAShellWould();
+    StartSignalsAsAShellWould();
     EndOnSignals(SayLastWords);
     HoldEndingSignals();
     HoldEndingSignals();

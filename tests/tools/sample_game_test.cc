@@ -1,12 +1,12 @@
 #include "tools/sample_game.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "shared/stored_values.h"
@@ -15,8 +15,9 @@
 namespace wealth::sample {
 namespace {
 
+using testing_support::ChildResult;
 using testing_support::ReadFile;
-using testing_support::ShellCommand;
+using testing_support::RunProgramIn;
 using testing_support::TempDir;
 
 // Independent little readers over the file bytes (not the analyzer's).
@@ -202,16 +203,29 @@ TEST_P(SampleGameContent, NoTotalCanLeaveTheRange) {
 INSTANTIATE_TEST_SUITE_P(Seeds, SampleGameContent,
                          ::testing::Values(1, 2, 3, 1000, 987654321));
 
-int RunGenerator(const std::string& arguments) {
-  int status = std::system(
-      (ShellCommand(MAKE_SAMPLE_GAME_PATH) + " " + arguments + " 2>/dev/null")
-          .c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// What a run of make_sample_game left.
+struct Streams {
+  int status;
+  std::string out, err;
+};
+
+// make_sample_game run with the words of `arguments` (split at spaces: no
+// word here holds one).
+Streams RunGenerator(const std::string& arguments) {
+  std::vector<std::string> words;
+  std::istringstream split(arguments);
+  for (std::string word; split >> word;) words.push_back(word);
+  TempDir scratch;
+  std::string err = scratch / "err";
+  ChildResult run = RunProgramIn(".", MAKE_SAMPLE_GAME_PATH, words, [&] {
+    testing_support::RedirectStream(STDERR_FILENO, err);
+  });
+  return Streams{run.status, run.output, ReadFile(err)};
 }
 
 TEST(MakeSampleGame, CommandLine) {
   TempDir dir;
-  ASSERT_EQ(RunGenerator(dir / "g 9 --players 3 --corps 0"), 0);
+  ASSERT_EQ(RunGenerator(dir / "g 9 --players 3 --corps 0").status, 0);
   std::string data = ReadFile(dir / "g/QZDATA.DAT");
   SampleGame expected =
       MakeSampleGame({.seed = 9, .valued_players = 3, .named_corporations = 0});
@@ -219,7 +233,7 @@ TEST(MakeSampleGame, CommandLine) {
 
   for (const char* bad : {"", "--players 3", "d --players 150", "d --corps -1",
                           "d x", "d 1 2", "d --frobnicate"}) {
-    EXPECT_EQ(RunGenerator(bad[0] == 'd' ? dir / bad : bad), 2) << bad;
+    EXPECT_EQ(RunGenerator(bad[0] == 'd' ? dir / bad : bad).status, 2) << bad;
   }
 }
 
@@ -228,34 +242,22 @@ TEST(MakeSampleGame, CommandLine) {
 // usage on standard error and status 2.
 TEST(MakeSampleGame, UsageOnStandardOutputOnlyWhenAskedFor) {
   TempDir dir;
-  struct Streams {
-    int status;
-    std::string out, err;
-  };
-  auto run = [&](const std::string& arguments) {
-    int status =
-        std::system((ShellCommand(MAKE_SAMPLE_GAME_PATH) + " " + arguments +
-                     " >" + dir / "out" + " 2>" + dir / "err")
-                        .c_str());
-    return Streams{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                   ReadFile(dir / "out"), ReadFile(dir / "err")};
-  };
-  Streams help = run("--help");
+  Streams help = RunGenerator("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: make_sample_game DIR", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
   for (const char* ask : {"-h", "--players 3 --help"}) {
-    Streams other = run(ask);
+    Streams other = RunGenerator(ask);
     EXPECT_EQ(other.status, 0) << ask;
     EXPECT_EQ(other.out, help.out) << ask;
     EXPECT_EQ(other.err, "") << ask;
   }
   std::string game = dir / "g";
-  Streams shown = run(game + " --help");
+  Streams shown = RunGenerator(game + " --help");
   EXPECT_EQ(shown.status, 0);
   EXPECT_FALSE(testing_support::FileExists(game + "/QZDATA.DAT"));
 
-  Streams wrong = run(game + " --frobnicate");
+  Streams wrong = RunGenerator(game + " --frobnicate");
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
   EXPECT_EQ(wrong.err, help.out);
@@ -356,17 +358,17 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RealisticGame,
 
 TEST(MakeSampleGame, ProfileOption) {
   TempDir dir;
-  ASSERT_EQ(RunGenerator(dir / "g 4 --profile realistic"), 0);
+  ASSERT_EQ(RunGenerator(dir / "g 4 --profile realistic").status, 0);
   SampleGame expected =
       MakeSampleGame({.seed = 4, .profile = Profile::kRealistic});
   EXPECT_EQ(ReadFile(dir / "g/QZDATA.DAT"),
             std::string(expected.data.begin(), expected.data.end()));
-  ASSERT_EQ(RunGenerator(dir / "e 4 --profile edge"), 0);
+  ASSERT_EQ(RunGenerator(dir / "e 4 --profile edge").status, 0);
   SampleGame edge = MakeSampleGame({.seed = 4});
   EXPECT_EQ(ReadFile(dir / "e/QZDATA.DAT"),
             std::string(edge.data.begin(), edge.data.end()));
   for (const char* bad : {"d --profile", "d --profile Realistic"}) {
-    EXPECT_EQ(RunGenerator(dir / bad), 2) << bad;
+    EXPECT_EQ(RunGenerator(dir / bad).status, 2) << bad;
   }
 }
 

@@ -72,9 +72,9 @@ TEST(WindowsPrograms, ListDirectoryWithDriveLetter) {
     game.SetDirectory(directory);
     game.WriteTo(dir.path());
 
-    RunResult run = RunWealthrank(dir.path());
+    ChildResult run = RunWealthrank(dir.path());
 
-    EXPECT_EQ(run.status, 0) << run.console;
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(ReadFile(dir / c.colour), expected.colour);
     EXPECT_EQ(ReadFile(dir / c.plain), expected.plain);
   }
@@ -90,9 +90,9 @@ TEST(WindowsPrograms, LowerCaseFilesFoundAndListsRespelled) {
   WriteFile(dir / "qzvalue.clr", "old list");
   WriteFile(dir / "qzvalue.bw", "old list");
 
-  RunResult run = RunWealthrank(dir.path());
+  ChildResult run = RunWealthrank(dir.path());
 
-  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.status, 0) << run.output;
   std::string names = Listing(dir.path());
   EXPECT_NE(names.find("QZVALUE.CLR "), std::string::npos) << names;
   EXPECT_NE(names.find("QZVALUE.BW "), std::string::npos) << names;
