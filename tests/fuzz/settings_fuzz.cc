@@ -23,7 +23,7 @@
 
 #include "editor/screen.h"
 #include "editor/settings_editor.h"
-#include "exact.h"
+#include "reference.h"
 #include "shared/value_settings.h"
 
 namespace wealth::fuzz {
@@ -58,14 +58,13 @@ std::string ExactText(const std::uint8_t* six) {
     m >>= 1;
     ++k;
   }
-  Big n = Big::Of(m);
+  using namespace reference;
   std::string text = (six[5] & 0x80) ? "-" : "";
   if (k >= 0) {
-    n.ShiftLeft(k);
-    return text + n.Decimal();
+    return text + Decimal(ShiftedLeft(NaturalOf(m), static_cast<int>(k)));
   }
-  n.MulPow5(-k);
-  return text + n.Decimal() + "e" + std::to_string(k);
+  return text + Decimal(Times(NaturalOf(m), Power(5, static_cast<int>(-k)))) +
+         "e" + std::to_string(k);
 }
 
 // Reads the edits from `script`, types them into `keys` and applies them

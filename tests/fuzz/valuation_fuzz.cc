@@ -1,7 +1,8 @@
-// Record decoding and valuation against the literal valuation in the
-// general extended arithmetic, and that against the tests' exact reference.
-// Where the valuation's exact path holds for every term of a subject, the
-// total is the exact path's own.
+// Record decoding and valuation against the tests' exact reference, and the
+// general extended arithmetic against it too: the reference's terms of each
+// subject, every record scanned, are also summed with Multiply, Add and
+// TryEncode. Where the valuation's exact path holds for every term of a
+// subject, the total is the exact path's own.
 //
 // The input: a shape byte, the 26 weights (156 bytes), then chunks that each
 // place records into an otherwise zero game. Bit 0 of the shape byte makes
@@ -18,9 +19,10 @@
 // the placed records name (as owner, or as the player of the record), and
 // player 2 and corporation 1 always, are then valued three ways and must
 // get the same six bytes; a subject whose total leaves the six-byte range
-// (code 205, which ends the program) must do so in both oracles and is not
-// given to the analyzer's valuation. (Valuing all 199 subjects every
-// time would make the literal scans most of the run time.)
+// (code 205, which ends the program) must do so in the reference and in the
+// general arithmetic, and is not given to the analyzer's valuation.
+// (Valuing all 199 subjects every time would make the reference's scans
+// most of the run time.)
 
 #include <bitset>
 #include <cstddef>
@@ -29,16 +31,14 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "analyzer/game_files.h"
 #include "analyzer/valuation.h"
 #include "reference.h"
-// The literal valuation takes the extended arithmetic from the includes
-// before it.
-// clang-format off
 #include "shared/extended.h"
-#include "literal_valuation.h"
-// clang-format on
+#include "shared/stored_values.h"
+#include "shared/value_settings.h"
 
 namespace wealth::fuzz {
 namespace {
@@ -201,6 +201,43 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// An amount of at most 64 significant bits (a count or a six-byte value),
+// exactly.
+Extended ExtendedOf(const reference::Number& x) {
+  int length = reference::BitLength(x.magnitude);
+  if (length == 0) return {};
+  Check(length <= 64);
+  return Extended{reference::Low64(x.magnitude) << (64 - length),
+                  x.exponent + length - 1, x.negative};
+}
+
+// The terms summed in the general extended arithmetic, each product and sum
+// formed with Multiply and Add and encoded with TryEncode; nothing when a
+// term leaves the six-byte range.
+std::optional<SixByteReal> GeneralTotal(
+    const ValueSettings& settings, const std::vector<reference::Term>& terms) {
+  SixByteReal total;
+  for (const reference::Term& term : terms) {
+    Extended sum =
+        Add(Decode(total), Multiply(Decode(WeightOf(settings, term.item)),
+                                    ExtendedOf(term.amount)));
+    if (!TryEncode(sum, &total)) return std::nullopt;
+  }
+  return total;
+}
+
+// The reference's total of the terms, which the general arithmetic must
+// give too, to the byte and in leaving the range.
+std::optional<reference::SixBytes> Expected(
+    const reference::GameBytes& game, const ValueSettings& settings,
+    const std::vector<reference::Term>& terms) {
+  std::optional<reference::SixBytes> expected = reference::TotalOf(game, terms);
+  std::optional<SixByteReal> general = GeneralTotal(settings, terms);
+  Check(general.has_value() == expected.has_value());
+  if (expected) Check(general->bytes == *expected);
+  return expected;
+}
+
 }  // namespace
 }  // namespace wealth::fuzz
 
@@ -240,36 +277,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
               sizeof images->bank);
   IndexHoldings(*files, holdings.get());
   Weights weights = DecodeWeights(settings);
-  GameImages game{images->data, images->ship, images->bank};
   SettingsBytes settings_bytes = EncodeSettings(settings);
   reference::GameBytes exact{images->data, images->ship, images->bank,
                              settings_bytes.data()};
-  // The literal valuation and the reference agree on every subject: on
-  // the total, and on whether a term leaves the six-byte range.
-  auto agree = [](const LiteralValuation& literal,
-                  const std::optional<reference::SixBytes>& expected) {
-    Check(literal.too_large == !expected.has_value());
-    if (expected) Check(literal.total.bytes == *expected);
-  };
 
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
     if (!subjects.test(p)) continue;
-    LiteralValuation literal{game, settings};
-    literal.Player(p);
-    agree(literal, reference::PlayerTotal(exact, p));
-    if (literal.too_large) continue;
+    std::optional<reference::SixBytes> expected =
+        Expected(exact, settings, reference::PlayerTerms(exact, p));
+    if (!expected) continue;
     SixByteReal total =
         ValuePlayer(weights, *holdings, p, ReadPlayer(*files, p),
                     ReadShip(*files, p), ReadBank(*files, p));
-    Check(total == literal.total);
+    Check(total.bytes == *expected);
   }
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
     if (!subjects.test(200 + c)) continue;
-    LiteralValuation literal{game, settings};
-    literal.Corporation(c);
-    agree(literal, reference::CorpTotal(exact, c));
-    if (literal.too_large) continue;
-    Check(ValueCorp(weights, *holdings, c) == literal.total);
+    std::optional<reference::SixBytes> expected =
+        Expected(exact, settings, reference::CorpTerms(exact, c));
+    if (!expected) continue;
+    Check(ValueCorp(weights, *holdings, c).bytes == *expected);
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 namespace wealth::reference {
 namespace {
@@ -120,9 +121,8 @@ Natural Times(const Natural& a, const Natural& b) {
 
 Natural ShiftedLeft(const Natural& n, int bits) {
   Natural r = n;
-  for (; bits >= 32; bits -= 32) r.limbs.insert(r.limbs.begin(), 0);
-  r = TimesSmall(r, std::uint32_t{1} << bits, 0);
-  return r;
+  r.limbs.insert(r.limbs.begin(), static_cast<std::size_t>(bits / 32), 0);
+  return TimesSmall(r, std::uint32_t{1} << (bits % 32), 0);
 }
 
 Natural ShiftedRight(const Natural& n, int bits) {
@@ -135,8 +135,19 @@ Natural ShiftedRight(const Natural& n, int bits) {
 }
 
 Natural Power(std::uint64_t base, int exponent) {
+  // As many factors at a time as stay below 2^32, so that a power of
+  // thousands of bits takes a few hundred short multiplications.
+  std::uint64_t group = 1;
+  int per_group = 0;
+  while (base > 1 && group * base < (std::uint64_t{1} << 32)) {
+    group *= base;
+    ++per_group;
+  }
   Natural r = NaturalOf(1);
-  for (int i = 0; i < exponent; ++i) r = Times(r, NaturalOf(base));
+  for (; per_group > 0 && exponent >= per_group; exponent -= per_group) {
+    r = Times(r, NaturalOf(group));
+  }
+  for (; exponent > 0; --exponent) r = Times(r, NaturalOf(base));
   return r;
 }
 
@@ -167,13 +178,34 @@ std::uint64_t Low64(const Natural& n) {
 
 std::string Decimal(const Natural& n) {
   if (IsZero(n)) return "0";
+  // Nine digits per division, the last ones first; the top group without
+  // its leading zeros.
   std::string digits;
   for (Natural rest = n; !IsZero(rest);) {
-    std::uint32_t digit;
-    rest = DividedSmall(rest, 10, &digit);
-    digits.insert(digits.begin(), static_cast<char>('0' + digit));
+    std::uint32_t group;
+    rest = DividedSmall(rest, 1000000000, &group);
+    for (int i = 0; i < 9 && (group != 0 || !IsZero(rest)); ++i) {
+      digits.push_back(static_cast<char>('0' + group % 10));
+      group /= 10;
+    }
   }
+  std::reverse(digits.begin(), digits.end());
   return digits;
+}
+
+Natural NaturalOfDecimal(std::string_view digits) {
+  Natural r;
+  for (std::size_t at = 0; at < digits.size(); at += 9) {
+    std::string_view group = digits.substr(at, 9);
+    std::uint32_t scale = 1, value = 0;
+    for (char c : group) {
+      if (c < '0' || c > '9') std::abort();
+      scale *= 10;
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    r = TimesSmall(r, scale, value);
+  }
+  return r;
 }
 
 Natural DividedBy(const Natural& n, const Natural& d, Natural* rest) {
@@ -427,25 +459,12 @@ namespace {
 
 constexpr int kData = 126, kShip = 115, kBank = 6;
 
-struct Valuation {
+// The terms of one subject, in the order the game forms them.
+struct Scan {
   const GameBytes& game;
-  Number total;
-  bool too_large = false;
+  std::vector<Term> terms;
 
-  Number Weight(int item) const {
-    return FromSixBytes(game.settings + 81 + std::ptrdiff_t{6} * (item - 2));
-  }
-  // The term, in extended precision, then encoded.
-  void Add(int item, const Number& x) {
-    Number product = RoundedToBits(Product(Weight(item), x), 64);
-    Number sum = RoundedToBits(Sum(total, product), 64);
-    std::optional<SixBytes> encoded = ToSixBytes(sum);
-    if (!encoded) {
-      too_large = true;
-      return;
-    }
-    total = FromSixBytes(*encoded);
-  }
+  void Add(int item, Number x) { terms.push_back(Term{item, std::move(x)}); }
   void Add(int item, int count) { Add(item, NumberOf(std::int64_t{count})); }
 
   const std::uint8_t* Data(int record) const {
@@ -456,14 +475,14 @@ struct Valuation {
   }
 
   void OwnerScans(int owner) {
-    for (int j = 1; j <= 1000 && !too_large; ++j) {
+    for (int j = 1; j <= 1000; ++j) {
       if (Int(j, 106) == owner) Add(17, Int(j, 108));
       if (Int(j, 110) == owner) {
         Add(4, Int(j, 104));
         Add(2, FromSixBytes(Data(j) + 120));
       }
     }
-    for (int r = 1551; r <= 1700 && !too_large; ++r) {
+    for (int r = 1551; r <= 1700; ++r) {
       if (Int(r, 116) != owner || Int(r, 112) <= 0) continue;
       Add(11, Int(r, 86) + Int(r, 88) + Int(r, 90));
       Add(6, Int(r, 92));
@@ -475,18 +494,17 @@ struct Valuation {
       Add(2, FromSixBytes(Data(r) + 120));
     }
   }
-
-  std::optional<SixBytes> Result() const {
-    if (too_large) return std::nullopt;
-    return ToSixBytes(total);
-  }
 };
+
+Number Weight(const GameBytes& game, int item) {
+  return FromSixBytes(game.settings + 81 + std::ptrdiff_t{6} * (item - 2));
+}
 
 }  // namespace
 
-std::optional<SixBytes> PlayerTotal(const GameBytes& game, int player) {
-  Valuation v{game, {}};
-  v.Add(2, FromSixBytes(v.Data(player) + 120));
+std::vector<Term> PlayerTerms(const GameBytes& game, int player) {
+  Scan s{game, {}};
+  s.Add(2, FromSixBytes(s.Data(player) + 120));
   for (auto [item, offset] : {std::pair{3, 90},
                               {4, 94},
                               {5, 96},
@@ -494,10 +512,10 @@ std::optional<SixBytes> PlayerTotal(const GameBytes& game, int player) {
                               {7, 100},
                               {8, 102},
                               {11, 108}}) {
-    v.Add(item, v.Int(player, offset));
+    s.Add(item, s.Int(player, offset));
   }
-  v.Add(9, std::abs(v.Int(player, 116)));
-  v.Add(10, v.Int(player, 118));
+  s.Add(9, std::abs(s.Int(player, 116)));
+  s.Add(10, s.Int(player, 118));
   const std::uint8_t* ship = game.ship + std::ptrdiff_t{player} * kShip;
   for (auto [item, offset] : {std::pair{13, 87},
                               {16, 91},
@@ -512,17 +530,40 @@ std::optional<SixBytes> PlayerTotal(const GameBytes& game, int player) {
                               {25, 109},
                               {26, 111},
                               {27, 85}}) {
-    v.Add(item, Int16At(ship + offset));
+    s.Add(item, Int16At(ship + offset));
   }
-  v.Add(2, FromSixBytes(game.bank + std::ptrdiff_t{player} * kBank));
-  v.OwnerScans(player);
-  return v.Result();
+  s.Add(2, FromSixBytes(game.bank + std::ptrdiff_t{player} * kBank));
+  s.OwnerScans(player);
+  return std::move(s.terms);
+}
+
+std::vector<Term> CorpTerms(const GameBytes& game, int corp) {
+  Scan s{game, {}};
+  s.OwnerScans(-(corp + 10));
+  return std::move(s.terms);
+}
+
+std::optional<SixBytes> TotalOf(const GameBytes& game,
+                                const std::vector<Term>& terms) {
+  Number total;
+  for (const Term& term : terms) {
+    // The term in extended precision, then encoded.
+    Number product =
+        RoundedToBits(Product(Weight(game, term.item), term.amount), 64);
+    std::optional<SixBytes> encoded =
+        ToSixBytes(RoundedToBits(Sum(total, product), 64));
+    if (!encoded) return std::nullopt;
+    total = FromSixBytes(*encoded);
+  }
+  return ToSixBytes(total);
+}
+
+std::optional<SixBytes> PlayerTotal(const GameBytes& game, int player) {
+  return TotalOf(game, PlayerTerms(game, player));
 }
 
 std::optional<SixBytes> CorpTotal(const GameBytes& game, int corp) {
-  Valuation v{game, {}};
-  v.OwnerScans(-(corp + 10));
-  return v.Result();
+  return TotalOf(game, CorpTerms(game, corp));
 }
 
 }  // namespace wealth::reference

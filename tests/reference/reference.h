@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wealth::reference {
@@ -39,6 +40,7 @@ bool BitAt(const Natural& n, int position);
 bool AnyBitBelow(const Natural& n, int position);
 std::uint64_t Low64(const Natural& n);
 std::string Decimal(const Natural& n);
+Natural NaturalOfDecimal(std::string_view digits);  // digits only
 // n / d rounded down, the remainder in *rest. REQUIRES: d != 0.
 Natural DividedBy(const Natural& n, const Natural& d, Natural* rest);
 
@@ -125,7 +127,21 @@ struct GameBytes {
 // The signed little-endian 16-bit number at `at`.
 int Int16At(const std::uint8_t* at);
 
-// A total, or nothing when a term leaves the six-byte range (code 205).
+// One term of a total: the amount that the weight of `item` multiplies.
+struct Term {
+  int item = 0;
+  Number amount;
+};
+
+// A subject's terms in the order they are summed, every deployment and
+// colony record scanned for the subject.
+std::vector<Term> PlayerTerms(const GameBytes& game, int player);
+std::vector<Term> CorpTerms(const GameBytes& game, int corp);
+
+// The total of the terms, or nothing when one leaves the six-byte range
+// (code 205).
+std::optional<SixBytes> TotalOf(const GameBytes& game,
+                                const std::vector<Term>& terms);
 std::optional<SixBytes> PlayerTotal(const GameBytes& game, int player);
 std::optional<SixBytes> CorpTotal(const GameBytes& game, int corp);
 

@@ -30,6 +30,10 @@ TEST(Reference, NaturalArithmetic) {
   EXPECT_EQ(Decimal(Times(two64, two64)),
             "340282366920938463463374607431768211456");
   EXPECT_EQ(Decimal(Power(5, 30)), "931322574615478515625");
+  EXPECT_EQ(Decimal(Power(10, 27)), "1" + std::string(27, '0'));
+  EXPECT_EQ(Decimal(NaturalOfDecimal("000123456789000000001")),
+            "123456789000000001");
+  EXPECT_TRUE(IsZero(NaturalOfDecimal("000")));
   EXPECT_EQ(Decimal(ShiftedRight(Power(10, 20), 3)), "12500000000000000000");
   EXPECT_EQ(BitLength(two64), 65);
   EXPECT_TRUE(AnyBitBelow(NaturalOf(4), 3));
