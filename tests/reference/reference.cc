@@ -21,6 +21,7 @@ std::uint32_t LimbAt(const Natural& n, std::size_t i) {
 Natural TimesSmall(const Natural& n, std::uint32_t factor,
                    std::uint32_t addend) {
   Natural r;
+  r.limbs.reserve(n.limbs.size() + 1);
   std::uint64_t carry = addend;
   for (std::uint32_t limb : n.limbs) {
     std::uint64_t t = std::uint64_t{limb} * factor + carry;
@@ -54,9 +55,13 @@ Natural DividedSmall(const Natural& n, std::uint32_t divisor,
 // Natural
 
 Natural NaturalOf(std::uint64_t n) {
-  Natural r{
-      {static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(n >> 32)}};
-  Trim(&r);
+  Natural r;
+  if (n >> 32 != 0) {
+    r.limbs = {static_cast<std::uint32_t>(n),
+               static_cast<std::uint32_t>(n >> 32)};
+  } else if (n != 0) {
+    r.limbs = {static_cast<std::uint32_t>(n)};
+  }
   return r;
 }
 
@@ -74,6 +79,7 @@ int Compare(const Natural& a, const Natural& b) {
 
 Natural Plus(const Natural& a, const Natural& b) {
   Natural r;
+  r.limbs.reserve(std::max(a.limbs.size(), b.limbs.size()) + 1);
   std::uint64_t carry = 0;
   for (std::size_t i = 0; i < std::max(a.limbs.size(), b.limbs.size()); ++i) {
     std::uint64_t t = std::uint64_t{LimbAt(a, i)} + LimbAt(b, i) + carry;
@@ -88,6 +94,7 @@ Natural Plus(const Natural& a, const Natural& b) {
 Natural Minus(const Natural& a, const Natural& b) {
   if (Compare(a, b) < 0) std::abort();
   Natural r;
+  r.limbs.reserve(a.limbs.size());
   std::int64_t borrow = 0;
   for (std::size_t i = 0; i < a.limbs.size(); ++i) {
     std::int64_t t = std::int64_t{a.limbs[i]} - LimbAt(b, i) - borrow;
@@ -120,18 +127,32 @@ Natural Times(const Natural& a, const Natural& b) {
 }
 
 Natural ShiftedLeft(const Natural& n, int bits) {
-  Natural r = n;
-  r.limbs.insert(r.limbs.begin(), static_cast<std::size_t>(bits / 32), 0);
-  return TimesSmall(r, std::uint32_t{1} << (bits % 32), 0);
+  if (IsZero(n)) return {};
+  Natural r;
+  r.limbs.reserve(n.limbs.size() + static_cast<std::size_t>(bits / 32) + 1);
+  r.limbs.assign(static_cast<std::size_t>(bits / 32), 0);
+  int rest = bits % 32;
+  std::uint32_t carry = 0;
+  for (std::uint32_t limb : n.limbs) {
+    r.limbs.push_back(limb << rest | carry);
+    carry = rest == 0 ? 0 : limb >> (32 - rest);
+  }
+  r.limbs.push_back(carry);
+  Trim(&r);
+  return r;
 }
 
 Natural ShiftedRight(const Natural& n, int bits) {
-  Natural r = n;
-  for (; bits >= 32 && !r.limbs.empty(); bits -= 32)
-    r.limbs.erase(r.limbs.begin());
-  std::uint32_t rest;
-  return bits >= 32 ? Natural{}
-                    : DividedSmall(r, std::uint32_t{1} << bits, &rest);
+  auto whole = static_cast<std::size_t>(bits / 32);
+  int rest = bits % 32;
+  Natural r;
+  if (whole < n.limbs.size()) r.limbs.reserve(n.limbs.size() - whole);
+  for (std::size_t i = whole; i < n.limbs.size(); ++i) {
+    std::uint64_t pair = std::uint64_t{LimbAt(n, i + 1)} << 32 | n.limbs[i];
+    r.limbs.push_back(static_cast<std::uint32_t>(pair >> rest));
+  }
+  Trim(&r);
+  return r;
 }
 
 Natural Power(std::uint64_t base, int exponent) {
@@ -476,22 +497,24 @@ struct Scan {
 
   void OwnerScans(int owner) {
     for (int j = 1; j <= 1000; ++j) {
-      if (Int(j, 106) == owner) Add(17, Int(j, 108));
-      if (Int(j, 110) == owner) {
-        Add(4, Int(j, 104));
-        Add(2, FromSixBytes(Data(j) + 120));
+      const std::uint8_t* d = Data(j);
+      if (Int16At(d + 106) == owner) Add(17, Int16At(d + 108));
+      if (Int16At(d + 110) == owner) {
+        Add(4, Int16At(d + 104));
+        Add(2, FromSixBytes(d + 120));
       }
     }
     for (int r = 1551; r <= 1700; ++r) {
-      if (Int(r, 116) != owner || Int(r, 112) <= 0) continue;
-      Add(11, Int(r, 86) + Int(r, 88) + Int(r, 90));
-      Add(6, Int(r, 92));
-      Add(7, Int(r, 94));
-      Add(8, Int(r, 96));
-      Add(4, Int(r, 108));
-      Add(12, Int(r, 110) - 1);
-      Add(3, 10 * Int(r, 118));
-      Add(2, FromSixBytes(Data(r) + 120));
+      const std::uint8_t* c = Data(r);
+      if (Int16At(c + 116) != owner || Int16At(c + 112) <= 0) continue;
+      Add(11, Int16At(c + 86) + Int16At(c + 88) + Int16At(c + 90));
+      Add(6, Int16At(c + 92));
+      Add(7, Int16At(c + 94));
+      Add(8, Int16At(c + 96));
+      Add(4, Int16At(c + 108));
+      Add(12, Int16At(c + 110) - 1);
+      Add(3, 10 * Int16At(c + 118));
+      Add(2, FromSixBytes(c + 120));
     }
   }
 };
@@ -550,6 +573,8 @@ std::optional<SixBytes> TotalOf(const GameBytes& game,
     // The term in extended precision, then encoded.
     Number product =
         RoundedToBits(Product(Weight(game, term.item), term.amount), 64);
+    // Nothing to add: the sum is the total, which six bytes hold already.
+    if (IsZero(product)) continue;
     std::optional<SixBytes> encoded =
         ToSixBytes(RoundedToBits(Sum(total, product), 64));
     if (!encoded) return std::nullopt;
