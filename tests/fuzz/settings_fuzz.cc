@@ -122,7 +122,13 @@ std::string ReadWhole(const char* name) {
   return bytes;
 }
 
-char g_scratch[] = "/tmp/wealth-settings-fuzz-XXXXXX";
+// The file lives in a directory of its own, in memory (/dev/shm) where the
+// system has it: every input is a save, and each save flushes the file to
+// disk before it ends, which on a disk costs far more than the rest of the
+// run. In memory the save takes the same steps, the flush included.
+char g_memory_scratch[] = "/dev/shm/wealth-settings-fuzz-XXXXXX";
+char g_disk_scratch[] = "/tmp/wealth-settings-fuzz-XXXXXX";
+const char* g_scratch = nullptr;
 
 void RemoveScratchDirectory() {
   std::remove("QZVALUE.DAT");
@@ -130,11 +136,11 @@ void RemoveScratchDirectory() {
 }
 
 void EnterScratchDirectory() {
-  static bool entered = false;
-  if (entered) return;
-  Check(mkdtemp(g_scratch) != nullptr && chdir(g_scratch) == 0);
+  if (g_scratch != nullptr) return;
+  g_scratch = mkdtemp(g_memory_scratch);
+  if (g_scratch == nullptr) g_scratch = mkdtemp(g_disk_scratch);
+  Check(g_scratch != nullptr && chdir(g_scratch) == 0);
   std::atexit(RemoveScratchDirectory);
-  entered = true;
 }
 
 }  // namespace
