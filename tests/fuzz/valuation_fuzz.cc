@@ -146,8 +146,9 @@ void MarkOwners(const std::uint8_t* record, Subjects* subjects) {
   }
 }
 
+// Builds the game of an all-zero `g`, marking the data records it places.
 void Build(const std::uint8_t* in, std::size_t size, bool shaped_credits,
-           Images* g, Subjects* subjects) {
+           Images* g, Subjects* subjects, reference::DataRecords* placed) {
   std::size_t i = 0;
   while (i + 3 <= size) {
     std::uint8_t header = in[i];
@@ -155,18 +156,17 @@ void Build(const std::uint8_t* in, std::size_t size, bool shaped_credits,
     i += 3;
     const std::uint8_t* body = in + i;
     std::size_t left = size - i;
-    std::uint8_t* record;
+    std::size_t n;  // the data record
     switch (header % 4) {
       case 0:
-        record = g->data + (1 + number % kDeploymentCount) * kDataRecordSize;
+        n = 1 + number % kDeploymentCount;
         break;
       case 1:
-        record = g->data +
-                 (kColonyBase + 1 + number % kColonyCount) * kDataRecordSize;
+        n = kColonyBase + 1 + number % kColonyCount;
         break;
       default: {
         int p = kFirstPlayer + static_cast<int>(number % 149);
-        record = g->data + p * kDataRecordSize;
+        n = static_cast<std::size_t>(p);
         subjects->set(p);
         if (left > kDataRecordSize) {
           Place(body + kDataRecordSize, left - kDataRecordSize,
@@ -180,6 +180,8 @@ void Build(const std::uint8_t* in, std::size_t size, bool shaped_credits,
         break;
       }
     }
+    std::uint8_t* record = g->data + n * kDataRecordSize;
+    placed->set(n);
     Place(body, left, record, kDataRecordSize);
     if (shaped_credits) {
       ShapeValue(kCreditShapes, record + 120);
@@ -252,7 +254,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static auto images = std::make_unique<Images>();
   static auto files = std::make_unique<GameFiles>();
   static auto holdings = std::make_unique<Holdings>();
-  std::memset(images.get(), 0, sizeof(Images));
+  // The images back to zeros: the data records the last input placed, the
+  // short ship and bank images whole.
+  static reference::DataRecords placed;
+  const reference::DataRecords& last = placed;
+  for (std::size_t n = 0; n < last.size(); ++n) {
+    if (last[n]) {
+      std::memset(images->data + n * kDataRecordSize, 0, kDataRecordSize);
+    }
+  }
+  placed.reset();
+  std::memset(images->ship, 0, sizeof images->ship);
+  std::memset(images->bank, 0, sizeof images->bank);
   *files = GameFiles{};
 
   ValueSettings settings = DefaultSettings();
@@ -267,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   subjects.set(kFirstPlayer);
   subjects.set(200 + kFirstCorp);
   Build(data + kWeightBytes, size - kWeightBytes, (shape & kShapedCredits) != 0,
-        images.get(), &subjects);
+        images.get(), &subjects, &placed);
 
   TakeRecords(files.get(), GameFile::kData, 0, images->data,
               sizeof images->data);
@@ -284,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
     if (!subjects.test(p)) continue;
     std::optional<reference::SixBytes> expected =
-        Expected(exact, settings, reference::PlayerTerms(exact, p));
+        Expected(exact, settings, reference::PlayerTerms(exact, p, &placed));
     if (!expected) continue;
     SixByteReal total =
         ValuePlayer(weights, *holdings, p, ReadPlayer(*files, p),
@@ -294,7 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
     if (!subjects.test(200 + c)) continue;
     std::optional<reference::SixBytes> expected =
-        Expected(exact, settings, reference::CorpTerms(exact, c));
+        Expected(exact, settings, reference::CorpTerms(exact, c, &placed));
     if (!expected) continue;
     Check(ValueCorp(weights, *holdings, c).bytes == *expected);
   }

@@ -157,7 +157,7 @@ Natural ShiftedRight(const Natural& n, int bits) {
 
 Natural Power(std::uint64_t base, int exponent) {
   // As many factors at a time as stay below 2^32, so that a power of
-  // thousands of bits takes a few hundred short multiplications.
+  // thousands of bits takes a few hundred short multiplications, in place.
   std::uint64_t group = 1;
   int per_group = 0;
   while (base > 1 && group * base < (std::uint64_t{1} << 32)) {
@@ -166,7 +166,13 @@ Natural Power(std::uint64_t base, int exponent) {
   }
   Natural r = NaturalOf(1);
   for (; per_group > 0 && exponent >= per_group; exponent -= per_group) {
-    r = Times(r, NaturalOf(group));
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : r.limbs) {
+      std::uint64_t t = std::uint64_t{limb} * group + carry;
+      limb = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) r.limbs.push_back(static_cast<std::uint32_t>(carry));
   }
   for (; exponent > 0; --exponent) r = Times(r, NaturalOf(base));
   return r;
@@ -483,7 +489,12 @@ constexpr int kData = 126, kShip = 115, kBank = 6;
 // The terms of one subject, in the order the game forms them.
 struct Scan {
   const GameBytes& game;
+  const DataRecords* nonzero;
   std::vector<Term> terms;
+
+  bool Zero(int record) const {
+    return nonzero != nullptr && !(*nonzero)[static_cast<std::size_t>(record)];
+  }
 
   void Add(int item, Number x) { terms.push_back(Term{item, std::move(x)}); }
   void Add(int item, int count) { Add(item, NumberOf(std::int64_t{count})); }
@@ -497,6 +508,7 @@ struct Scan {
 
   void OwnerScans(int owner) {
     for (int j = 1; j <= 1000; ++j) {
+      if (Zero(j)) continue;
       const std::uint8_t* d = Data(j);
       if (Int16At(d + 106) == owner) Add(17, Int16At(d + 108));
       if (Int16At(d + 110) == owner) {
@@ -505,6 +517,7 @@ struct Scan {
       }
     }
     for (int r = 1551; r <= 1700; ++r) {
+      if (Zero(r)) continue;
       const std::uint8_t* c = Data(r);
       if (Int16At(c + 116) != owner || Int16At(c + 112) <= 0) continue;
       Add(11, Int16At(c + 86) + Int16At(c + 88) + Int16At(c + 90));
@@ -525,8 +538,9 @@ Number Weight(const GameBytes& game, int item) {
 
 }  // namespace
 
-std::vector<Term> PlayerTerms(const GameBytes& game, int player) {
-  Scan s{game, {}};
+std::vector<Term> PlayerTerms(const GameBytes& game, int player,
+                              const DataRecords* nonzero) {
+  Scan s{game, nonzero, {}};
   s.Add(2, FromSixBytes(s.Data(player) + 120));
   for (auto [item, offset] : {std::pair{3, 90},
                               {4, 94},
@@ -560,8 +574,9 @@ std::vector<Term> PlayerTerms(const GameBytes& game, int player) {
   return std::move(s.terms);
 }
 
-std::vector<Term> CorpTerms(const GameBytes& game, int corp) {
-  Scan s{game, {}};
+std::vector<Term> CorpTerms(const GameBytes& game, int corp,
+                            const DataRecords* nonzero) {
+  Scan s{game, nonzero, {}};
   s.OwnerScans(-(corp + 10));
   return std::move(s.terms);
 }

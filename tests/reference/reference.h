@@ -8,6 +8,7 @@
 #define WEALTH_TESTS_REFERENCE_REFERENCE_H_
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -133,10 +134,18 @@ struct Term {
   Number amount;
 };
 
+// The records of QZDATA.DAT by number (0 ... 1700).
+using DataRecords = std::bitset<1701>;
+
 // A subject's terms in the order they are summed, every deployment and
-// colony record scanned for the subject.
-std::vector<Term> PlayerTerms(const GameBytes& game, int player);
-std::vector<Term> CorpTerms(const GameBytes& game, int corp);
+// colony record scanned for the subject. A caller that knows every record
+// outside `nonzero` to be all zeros may say so: a zero record names no
+// owner (no subject's code is 0) and no colony that is present, so the
+// scans pass over those records and the terms are the same.
+std::vector<Term> PlayerTerms(const GameBytes& game, int player,
+                              const DataRecords* nonzero = nullptr);
+std::vector<Term> CorpTerms(const GameBytes& game, int corp,
+                            const DataRecords* nonzero = nullptr);
 
 // The total of the terms, or nothing when one leaves the six-byte range
 // (code 205).
