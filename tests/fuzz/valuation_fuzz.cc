@@ -203,26 +203,30 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// An amount of at most 64 significant bits (a count or a six-byte value),
-// exactly.
-Extended ExtendedOf(const reference::Number& x) {
-  int length = reference::BitLength(x.magnitude);
-  if (length == 0) return {};
-  Check(length <= 64);
-  return Extended{reference::Low64(x.magnitude) << (64 - length),
-                  x.exponent + length - 1, x.negative};
+// A term's amount in the extended arithmetic, formed as the valuation forms
+// it: a six-byte amount decoded from its bytes, a count converted.
+Extended AmountOf(const reference::Term& term) {
+  if (term.six != nullptr) {
+    SixByteReal six;
+    std::memcpy(six.bytes.data(), term.six, 6);
+    return Decode(six);
+  }
+  const reference::Number& count = term.amount;
+  Check(count.exponent == 0 && reference::BitLength(count.magnitude) < 63);
+  auto magnitude = static_cast<std::int64_t>(reference::Low64(count.magnitude));
+  return ExtendedFromInt(count.negative ? -magnitude : magnitude);
 }
 
 // The terms summed in the general extended arithmetic, each product and sum
-// formed with Multiply and Add and encoded with TryEncode; nothing when a
-// term leaves the six-byte range.
+// formed with Multiply and Add and encoded with TryEncode, in the literal
+// order; nothing when a term leaves the six-byte range.
 std::optional<SixByteReal> GeneralTotal(
     const ValueSettings& settings, const std::vector<reference::Term>& terms) {
   SixByteReal total;
   for (const reference::Term& term : terms) {
     Extended sum =
-        Add(Decode(total), Multiply(Decode(WeightOf(settings, term.item)),
-                                    ExtendedOf(term.amount)));
+        Add(Decode(total),
+            Multiply(Decode(WeightOf(settings, term.item)), AmountOf(term)));
     if (!TryEncode(sum, &total)) return std::nullopt;
   }
   return total;

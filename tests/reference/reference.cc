@@ -496,8 +496,12 @@ struct Scan {
     return nonzero != nullptr && !(*nonzero)[static_cast<std::size_t>(record)];
   }
 
-  void Add(int item, Number x) { terms.push_back(Term{item, std::move(x)}); }
-  void Add(int item, int count) { Add(item, NumberOf(std::int64_t{count})); }
+  void Add(int item, int count) {
+    terms.push_back(Term{item, NumberOf(std::int64_t{count}), nullptr});
+  }
+  void AddAmount(int item, const std::uint8_t* six) {
+    terms.push_back(Term{item, FromSixBytes(six), six});
+  }
 
   const std::uint8_t* Data(int record) const {
     return game.data + std::ptrdiff_t{record} * kData;
@@ -513,7 +517,7 @@ struct Scan {
       if (Int16At(d + 106) == owner) Add(17, Int16At(d + 108));
       if (Int16At(d + 110) == owner) {
         Add(4, Int16At(d + 104));
-        Add(2, FromSixBytes(d + 120));
+        AddAmount(2, d + 120);
       }
     }
     for (int r = 1551; r <= 1700; ++r) {
@@ -527,7 +531,7 @@ struct Scan {
       Add(4, Int16At(c + 108));
       Add(12, Int16At(c + 110) - 1);
       Add(3, 10 * Int16At(c + 118));
-      Add(2, FromSixBytes(c + 120));
+      AddAmount(2, c + 120);
     }
   }
 };
@@ -541,7 +545,7 @@ Number Weight(const GameBytes& game, int item) {
 std::vector<Term> PlayerTerms(const GameBytes& game, int player,
                               const DataRecords* nonzero) {
   Scan s{game, nonzero, {}};
-  s.Add(2, FromSixBytes(s.Data(player) + 120));
+  s.AddAmount(2, s.Data(player) + 120);
   for (auto [item, offset] : {std::pair{3, 90},
                               {4, 94},
                               {5, 96},
@@ -569,7 +573,7 @@ std::vector<Term> PlayerTerms(const GameBytes& game, int player,
                               {27, 85}}) {
     s.Add(item, Int16At(ship + offset));
   }
-  s.Add(2, FromSixBytes(game.bank + std::ptrdiff_t{player} * kBank));
+  s.AddAmount(2, game.bank + std::ptrdiff_t{player} * kBank);
   s.OwnerScans(player);
   return std::move(s.terms);
 }

@@ -128,10 +128,13 @@ struct GameBytes {
 // The signed little-endian 16-bit number at `at`.
 int Int16At(const std::uint8_t* at);
 
-// One term of a total: the amount that the weight of `item` multiplies.
+// One term of a total: the amount that the weight of `item` multiplies, a
+// count or a six-byte amount.
 struct Term {
   int item = 0;
   Number amount;
+  // The six bytes a six-byte amount was read from; null for a count.
+  const std::uint8_t* six = nullptr;
 };
 
 // The records of QZDATA.DAT by number (0 ... 1700).
