@@ -14,7 +14,10 @@ seconds="${1:-20}"
 shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
-  targets=(typed_number_fuzz settings_fuzz valuation_fuzz field_output_fuzz)
+  # Every target: one per folder of seeds, as CMake makes them.
+  for seeds in tests/fuzz/corpus/*/; do
+    targets+=("$(basename "$seeds")")
+  done
 fi
 build="$PWD/build/fuzz/tests/fuzz"
 for target in "${targets[@]}"; do

@@ -23,7 +23,7 @@
 
 #include "editor/screen.h"
 #include "editor/settings_editor.h"
-#include "exact.h"
+#include "reference.h"
 #include "shared/value_settings.h"
 
 namespace wealth::fuzz {
@@ -58,14 +58,13 @@ std::string ExactText(const std::uint8_t* six) {
     m >>= 1;
     ++k;
   }
-  Big n = Big::Of(m);
+  using namespace reference;
   std::string text = (six[5] & 0x80) ? "-" : "";
   if (k >= 0) {
-    n.ShiftLeft(k);
-    return text + n.Decimal();
+    return text + Decimal(ShiftedLeft(NaturalOf(m), static_cast<int>(k)));
   }
-  n.MulPow5(-k);
-  return text + n.Decimal() + "e" + std::to_string(k);
+  return text + Decimal(Times(NaturalOf(m), Power(5, static_cast<int>(-k)))) +
+         "e" + std::to_string(k);
 }
 
 // Reads the edits from `script`, types them into `keys` and applies them
@@ -123,7 +122,13 @@ std::string ReadWhole(const char* name) {
   return bytes;
 }
 
-char g_scratch[] = "/tmp/wealth-settings-fuzz-XXXXXX";
+// The file lives in a directory of its own, in memory (/dev/shm) where the
+// system has it: every input is a save, and each save flushes the file to
+// disk before it ends, which on a disk costs far more than the rest of the
+// run. In memory the save takes the same steps, the flush included.
+char g_memory_scratch[] = "/dev/shm/wealth-settings-fuzz-XXXXXX";
+char g_disk_scratch[] = "/tmp/wealth-settings-fuzz-XXXXXX";
+const char* g_scratch = nullptr;
 
 void RemoveScratchDirectory() {
   std::remove("QZVALUE.DAT");
@@ -131,11 +136,11 @@ void RemoveScratchDirectory() {
 }
 
 void EnterScratchDirectory() {
-  static bool entered = false;
-  if (entered) return;
-  Check(mkdtemp(g_scratch) != nullptr && chdir(g_scratch) == 0);
+  if (g_scratch != nullptr) return;
+  g_scratch = mkdtemp(g_memory_scratch);
+  if (g_scratch == nullptr) g_scratch = mkdtemp(g_disk_scratch);
+  Check(g_scratch != nullptr && chdir(g_scratch) == 0);
   std::atexit(RemoveScratchDirectory);
-  entered = true;
 }
 
 }  // namespace

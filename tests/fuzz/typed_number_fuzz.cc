@@ -10,13 +10,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "editor/typed_input.h"
-#include "exact.h"
+#include "reference.h"
 
 namespace wealth::fuzz {
 namespace {
+
+using reference::Natural;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -68,7 +71,7 @@ void CheckWhole(std::string_view text) {
 struct RealText {
   bool valid = false;
   bool negative = false;
-  Big digits;
+  Natural digits;
   long significant = 0;  // decimal digits of `digits`
   long power = 0;
 };
@@ -79,11 +82,12 @@ RealText ParseRealText(std::string_view text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     r.negative = text[i++] == '-';
   }
+  std::string all_digits;
   auto digits = [&](long* count) {
     std::size_t first = i;
     for (; i < text.size() && IsDigit(text[i]); ++i) {
-      r.digits.MulAdd(10, static_cast<std::uint32_t>(text[i] - '0'));
-      if (!r.digits.IsZero()) ++r.significant;
+      all_digits += text[i];
+      if (r.significant != 0 || text[i] != '0') ++r.significant;
       ++*count;
     }
     return i > first;
@@ -112,18 +116,35 @@ RealText ParseRealText(std::string_view text) {
   }
   r.valid = i == text.size();
   r.power = exponent - fraction_digits;
+  r.digits = reference::NaturalOfDecimal(all_digits);
   return r;
 }
 
-// Compares |value| with n * 2^k.
-int CompareValue(const RealText& r, const Big& n, long k) {
-  Big a = r.digits, b = n;
-  if (r.power >= 0) {
-    a.MulPow5(r.power);
-  } else {
-    b.MulPow5(-r.power);
+// |value| against n * 2^k, with 5^|power| made once:
+// digits * 10^power = digits * 5^power * 2^power.
+struct ValueScale {
+  const RealText& r;
+  Natural five = reference::Power(5, static_cast<int>(std::abs(r.power)));
+
+  // Compares |value| with n * 2^k.
+  int Compare(const Natural& n, long k) const {
+    using reference::Number;
+    Number value{false, r.digits, static_cast<int>(r.power)};
+    Number other{false, n, static_cast<int>(k)};
+    if (r.power >= 0) {
+      value.magnitude = reference::Times(value.magnitude, five);
+    } else {
+      other.magnitude = reference::Times(other.magnitude, five);
+    }
+    return reference::Compare(value, other);
   }
-  return CompareScaled(a, r.power, b, k);
+};
+
+// 2m + 1 and 2m - 1 (4m - 1 below a power of two, as `shift` 2).
+Natural Odd(std::uint64_t m, int shift, bool plus) {
+  Natural twice = reference::ShiftedLeft(reference::NaturalOf(m), shift);
+  return plus ? reference::Plus(twice, reference::NaturalOf(1))
+              : reference::Minus(twice, reference::NaturalOf(1));
 }
 
 void CheckReal(std::string_view text) {
@@ -135,14 +156,10 @@ void CheckReal(std::string_view text) {
     Check(x.significand == 7 && x.exponent == 7 && x.negative);
     return;
   }
-  if (r.digits.IsZero()) {
+  if (reference::IsZero(r.digits)) {
     Check(ok && x.significand == 0 && !x.negative);
     return;
   }
-  // 2^65 - 1, as limbs.
-  Big mid = Big::Of(~std::uint64_t{0});
-  mid.ShiftLeft(1);
-  mid.MulAdd(1, 1);
   // Decimal orders far outside the range need no exact comparison:
   // 10^4940 > 2^16384 and 10^-4960 < 2^-16447.
   if (r.significant - 1 + r.power >= 4940) {
@@ -153,14 +170,17 @@ void CheckReal(std::string_view text) {
     Check(ok && x.significand == 0 && !x.negative);
     return;
   }
+  ValueScale value{r};
+  // 2^65 - 1.
+  Natural mid = Odd(~std::uint64_t{0}, 1, true);
   if (!ok) {
     // Rounds beyond the largest value: at or above the midpoint after it.
-    Check(CompareValue(r, mid, 16383 - 64) >= 0);
+    Check(value.Compare(mid, 16383 - 64) >= 0);
     return;
   }
   if (x.significand == 0) {
     // Rounds below 2^-16382: under the midpoint just below it.
-    Check(CompareValue(r, mid, -16382 - 1 - 64) < 0);
+    Check(value.Compare(mid, -16382 - 1 - 64) < 0);
     Check(!x.negative);
     return;
   }
@@ -171,18 +191,14 @@ void CheckReal(std::string_view text) {
   long e = x.exponent;
   // The value must lie between the midpoints to the two neighbours; on a
   // midpoint the even significand wins.
-  Big upper = Big::Of(m);
-  upper.ShiftLeft(1);
-  upper.MulAdd(1, 1);  // 2m + 1, units of 2^(e - 64)
+  Natural upper = Odd(m, 1, true);  // 2m + 1, units of 2^(e - 64)
   // 2m - 1 in units of 2^(e - 64); below a power of two the neighbour is
   // half a unit closer: 4m - 1 in units of 2^(e - 65).
   bool power_of_two = m == std::uint64_t{1} << 63;
-  Big lower = Big::Of(m);
-  lower.ShiftLeft(power_of_two ? 2 : 1);
-  lower.SubtractOne();
+  Natural lower = Odd(m, power_of_two ? 2 : 1, false);
   long lower_k = power_of_two ? e - 65 : e - 64;
-  int below_upper = CompareValue(r, upper, e - 64);
-  int above_lower = CompareValue(r, lower, lower_k);
+  int below_upper = value.Compare(upper, e - 64);
+  int above_lower = value.Compare(lower, lower_k);
   Check(below_upper <= 0 && above_lower >= 0);
   if (below_upper == 0 || above_lower == 0) Check((m & 1) == 0);
 }

@@ -1,7 +1,8 @@
-// Record decoding and valuation against the literal valuation in the
-// general extended arithmetic, and that against the tests' exact reference.
-// Where the valuation's exact path holds for every term of a subject, the
-// total is the exact path's own.
+// Record decoding and valuation against the tests' exact reference, and the
+// general extended arithmetic against it too: the reference's terms of each
+// subject, every record scanned, are also summed with Multiply, Add and
+// TryEncode. Where the valuation's exact path holds for every term of a
+// subject, the total is the exact path's own.
 //
 // The input: a shape byte, the 26 weights (156 bytes), then chunks that each
 // place records into an otherwise zero game. Bit 0 of the shape byte makes
@@ -18,9 +19,10 @@
 // the placed records name (as owner, or as the player of the record), and
 // player 2 and corporation 1 always, are then valued three ways and must
 // get the same six bytes; a subject whose total leaves the six-byte range
-// (code 205, which ends the program) must do so in both oracles and is not
-// given to the analyzer's valuation. (Valuing all 199 subjects every
-// time would make the literal scans most of the run time.)
+// (code 205, which ends the program) must do so in the reference and in the
+// general arithmetic, and is not given to the analyzer's valuation.
+// (Valuing all 199 subjects every time would make the reference's scans
+// most of the run time.)
 
 #include <bitset>
 #include <cstddef>
@@ -29,16 +31,14 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "analyzer/game_files.h"
 #include "analyzer/valuation.h"
 #include "reference.h"
-// The literal valuation takes the extended arithmetic from the includes
-// before it.
-// clang-format off
 #include "shared/extended.h"
-#include "literal_valuation.h"
-// clang-format on
+#include "shared/stored_values.h"
+#include "shared/value_settings.h"
 
 namespace wealth::fuzz {
 namespace {
@@ -146,8 +146,9 @@ void MarkOwners(const std::uint8_t* record, Subjects* subjects) {
   }
 }
 
+// Builds the game of an all-zero `g`, marking the data records it places.
 void Build(const std::uint8_t* in, std::size_t size, bool shaped_credits,
-           Images* g, Subjects* subjects) {
+           Images* g, Subjects* subjects, reference::DataRecords* placed) {
   std::size_t i = 0;
   while (i + 3 <= size) {
     std::uint8_t header = in[i];
@@ -155,18 +156,17 @@ void Build(const std::uint8_t* in, std::size_t size, bool shaped_credits,
     i += 3;
     const std::uint8_t* body = in + i;
     std::size_t left = size - i;
-    std::uint8_t* record;
+    std::size_t n;  // the data record
     switch (header % 4) {
       case 0:
-        record = g->data + (1 + number % kDeploymentCount) * kDataRecordSize;
+        n = 1 + number % kDeploymentCount;
         break;
       case 1:
-        record = g->data +
-                 (kColonyBase + 1 + number % kColonyCount) * kDataRecordSize;
+        n = kColonyBase + 1 + number % kColonyCount;
         break;
       default: {
         int p = kFirstPlayer + static_cast<int>(number % 149);
-        record = g->data + p * kDataRecordSize;
+        n = static_cast<std::size_t>(p);
         subjects->set(p);
         if (left > kDataRecordSize) {
           Place(body + kDataRecordSize, left - kDataRecordSize,
@@ -180,6 +180,8 @@ void Build(const std::uint8_t* in, std::size_t size, bool shaped_credits,
         break;
       }
     }
+    std::uint8_t* record = g->data + n * kDataRecordSize;
+    placed->set(n);
     Place(body, left, record, kDataRecordSize);
     if (shaped_credits) {
       ShapeValue(kCreditShapes, record + 120);
@@ -201,6 +203,47 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// A term's amount in the extended arithmetic, formed as the valuation forms
+// it: a six-byte amount decoded from its bytes, a count converted.
+Extended AmountOf(const reference::Term& term) {
+  if (term.six != nullptr) {
+    SixByteReal six;
+    std::memcpy(six.bytes.data(), term.six, 6);
+    return Decode(six);
+  }
+  const reference::Number& count = term.amount;
+  Check(count.exponent == 0 && reference::BitLength(count.magnitude) < 63);
+  auto magnitude = static_cast<std::int64_t>(reference::Low64(count.magnitude));
+  return ExtendedFromInt(count.negative ? -magnitude : magnitude);
+}
+
+// The terms summed in the general extended arithmetic, each product and sum
+// formed with Multiply and Add and encoded with TryEncode, in the literal
+// order; nothing when a term leaves the six-byte range.
+std::optional<SixByteReal> GeneralTotal(
+    const ValueSettings& settings, const std::vector<reference::Term>& terms) {
+  SixByteReal total;
+  for (const reference::Term& term : terms) {
+    Extended sum =
+        Add(Decode(total),
+            Multiply(Decode(WeightOf(settings, term.item)), AmountOf(term)));
+    if (!TryEncode(sum, &total)) return std::nullopt;
+  }
+  return total;
+}
+
+// The reference's total of the terms, which the general arithmetic must
+// give too, to the byte and in leaving the range.
+std::optional<reference::SixBytes> Expected(
+    const reference::GameBytes& game, const ValueSettings& settings,
+    const std::vector<reference::Term>& terms) {
+  std::optional<reference::SixBytes> expected = reference::TotalOf(game, terms);
+  std::optional<SixByteReal> general = GeneralTotal(settings, terms);
+  Check(general.has_value() == expected.has_value());
+  if (expected) Check(general->bytes == *expected);
+  return expected;
+}
+
 }  // namespace
 }  // namespace wealth::fuzz
 
@@ -215,7 +258,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   static auto images = std::make_unique<Images>();
   static auto files = std::make_unique<GameFiles>();
   static auto holdings = std::make_unique<Holdings>();
-  std::memset(images.get(), 0, sizeof(Images));
+  // The images back to zeros: the data records the last input placed, the
+  // short ship and bank images whole.
+  static reference::DataRecords placed;
+  const reference::DataRecords& last = placed;
+  for (std::size_t n = 0; n < last.size(); ++n) {
+    if (last[n]) {
+      std::memset(images->data + n * kDataRecordSize, 0, kDataRecordSize);
+    }
+  }
+  placed.reset();
+  std::memset(images->ship, 0, sizeof images->ship);
+  std::memset(images->bank, 0, sizeof images->bank);
   *files = GameFiles{};
 
   ValueSettings settings = DefaultSettings();
@@ -230,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   subjects.set(kFirstPlayer);
   subjects.set(200 + kFirstCorp);
   Build(data + kWeightBytes, size - kWeightBytes, (shape & kShapedCredits) != 0,
-        images.get(), &subjects);
+        images.get(), &subjects, &placed);
 
   TakeRecords(files.get(), GameFile::kData, 0, images->data,
               sizeof images->data);
@@ -240,36 +294,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
               sizeof images->bank);
   IndexHoldings(*files, holdings.get());
   Weights weights = DecodeWeights(settings);
-  GameImages game{images->data, images->ship, images->bank};
   SettingsBytes settings_bytes = EncodeSettings(settings);
   reference::GameBytes exact{images->data, images->ship, images->bank,
                              settings_bytes.data()};
-  // The literal valuation and the reference agree on every subject: on
-  // the total, and on whether a term leaves the six-byte range.
-  auto agree = [](const LiteralValuation& literal,
-                  const std::optional<reference::SixBytes>& expected) {
-    Check(literal.too_large == !expected.has_value());
-    if (expected) Check(literal.total.bytes == *expected);
-  };
 
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
     if (!subjects.test(p)) continue;
-    LiteralValuation literal{game, settings};
-    literal.Player(p);
-    agree(literal, reference::PlayerTotal(exact, p));
-    if (literal.too_large) continue;
+    std::optional<reference::SixBytes> expected =
+        Expected(exact, settings, reference::PlayerTerms(exact, p, &placed));
+    if (!expected) continue;
     SixByteReal total =
         ValuePlayer(weights, *holdings, p, ReadPlayer(*files, p),
                     ReadShip(*files, p), ReadBank(*files, p));
-    Check(total == literal.total);
+    Check(total.bytes == *expected);
   }
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
     if (!subjects.test(200 + c)) continue;
-    LiteralValuation literal{game, settings};
-    literal.Corporation(c);
-    agree(literal, reference::CorpTotal(exact, c));
-    if (literal.too_large) continue;
-    Check(ValueCorp(weights, *holdings, c) == literal.total);
+    std::optional<reference::SixBytes> expected =
+        Expected(exact, settings, reference::CorpTerms(exact, c, &placed));
+    if (!expected) continue;
+    Check(ValueCorp(weights, *holdings, c).bytes == *expected);
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 namespace wealth::reference {
 namespace {
@@ -20,6 +21,7 @@ std::uint32_t LimbAt(const Natural& n, std::size_t i) {
 Natural TimesSmall(const Natural& n, std::uint32_t factor,
                    std::uint32_t addend) {
   Natural r;
+  r.limbs.reserve(n.limbs.size() + 1);
   std::uint64_t carry = addend;
   for (std::uint32_t limb : n.limbs) {
     std::uint64_t t = std::uint64_t{limb} * factor + carry;
@@ -53,9 +55,13 @@ Natural DividedSmall(const Natural& n, std::uint32_t divisor,
 // Natural
 
 Natural NaturalOf(std::uint64_t n) {
-  Natural r{
-      {static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(n >> 32)}};
-  Trim(&r);
+  Natural r;
+  if (n >> 32 != 0) {
+    r.limbs = {static_cast<std::uint32_t>(n),
+               static_cast<std::uint32_t>(n >> 32)};
+  } else if (n != 0) {
+    r.limbs = {static_cast<std::uint32_t>(n)};
+  }
   return r;
 }
 
@@ -73,6 +79,7 @@ int Compare(const Natural& a, const Natural& b) {
 
 Natural Plus(const Natural& a, const Natural& b) {
   Natural r;
+  r.limbs.reserve(std::max(a.limbs.size(), b.limbs.size()) + 1);
   std::uint64_t carry = 0;
   for (std::size_t i = 0; i < std::max(a.limbs.size(), b.limbs.size()); ++i) {
     std::uint64_t t = std::uint64_t{LimbAt(a, i)} + LimbAt(b, i) + carry;
@@ -87,6 +94,7 @@ Natural Plus(const Natural& a, const Natural& b) {
 Natural Minus(const Natural& a, const Natural& b) {
   if (Compare(a, b) < 0) std::abort();
   Natural r;
+  r.limbs.reserve(a.limbs.size());
   std::int64_t borrow = 0;
   for (std::size_t i = 0; i < a.limbs.size(); ++i) {
     std::int64_t t = std::int64_t{a.limbs[i]} - LimbAt(b, i) - borrow;
@@ -119,24 +127,54 @@ Natural Times(const Natural& a, const Natural& b) {
 }
 
 Natural ShiftedLeft(const Natural& n, int bits) {
-  Natural r = n;
-  for (; bits >= 32; bits -= 32) r.limbs.insert(r.limbs.begin(), 0);
-  r = TimesSmall(r, std::uint32_t{1} << bits, 0);
+  if (IsZero(n)) return {};
+  Natural r;
+  r.limbs.reserve(n.limbs.size() + static_cast<std::size_t>(bits / 32) + 1);
+  r.limbs.assign(static_cast<std::size_t>(bits / 32), 0);
+  int rest = bits % 32;
+  std::uint32_t carry = 0;
+  for (std::uint32_t limb : n.limbs) {
+    r.limbs.push_back(limb << rest | carry);
+    carry = rest == 0 ? 0 : limb >> (32 - rest);
+  }
+  r.limbs.push_back(carry);
+  Trim(&r);
   return r;
 }
 
 Natural ShiftedRight(const Natural& n, int bits) {
-  Natural r = n;
-  for (; bits >= 32 && !r.limbs.empty(); bits -= 32)
-    r.limbs.erase(r.limbs.begin());
-  std::uint32_t rest;
-  return bits >= 32 ? Natural{}
-                    : DividedSmall(r, std::uint32_t{1} << bits, &rest);
+  auto whole = static_cast<std::size_t>(bits / 32);
+  int rest = bits % 32;
+  Natural r;
+  if (whole < n.limbs.size()) r.limbs.reserve(n.limbs.size() - whole);
+  for (std::size_t i = whole; i < n.limbs.size(); ++i) {
+    std::uint64_t pair = std::uint64_t{LimbAt(n, i + 1)} << 32 | n.limbs[i];
+    r.limbs.push_back(static_cast<std::uint32_t>(pair >> rest));
+  }
+  Trim(&r);
+  return r;
 }
 
 Natural Power(std::uint64_t base, int exponent) {
+  // As many factors at a time as stay below 2^32, so that a power of
+  // thousands of bits takes a few hundred short multiplications, in place.
+  std::uint64_t group = 1;
+  int per_group = 0;
+  while (base > 1 && group * base < (std::uint64_t{1} << 32)) {
+    group *= base;
+    ++per_group;
+  }
   Natural r = NaturalOf(1);
-  for (int i = 0; i < exponent; ++i) r = Times(r, NaturalOf(base));
+  for (; per_group > 0 && exponent >= per_group; exponent -= per_group) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : r.limbs) {
+      std::uint64_t t = std::uint64_t{limb} * group + carry;
+      limb = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) r.limbs.push_back(static_cast<std::uint32_t>(carry));
+  }
+  for (; exponent > 0; --exponent) r = Times(r, NaturalOf(base));
   return r;
 }
 
@@ -167,13 +205,34 @@ std::uint64_t Low64(const Natural& n) {
 
 std::string Decimal(const Natural& n) {
   if (IsZero(n)) return "0";
+  // Nine digits per division, the last ones first; the top group without
+  // its leading zeros.
   std::string digits;
   for (Natural rest = n; !IsZero(rest);) {
-    std::uint32_t digit;
-    rest = DividedSmall(rest, 10, &digit);
-    digits.insert(digits.begin(), static_cast<char>('0' + digit));
+    std::uint32_t group;
+    rest = DividedSmall(rest, 1000000000, &group);
+    for (int i = 0; i < 9 && (group != 0 || !IsZero(rest)); ++i) {
+      digits.push_back(static_cast<char>('0' + group % 10));
+      group /= 10;
+    }
   }
+  std::reverse(digits.begin(), digits.end());
   return digits;
+}
+
+Natural NaturalOfDecimal(std::string_view digits) {
+  Natural r;
+  for (std::size_t at = 0; at < digits.size(); at += 9) {
+    std::string_view group = digits.substr(at, 9);
+    std::uint32_t scale = 1, value = 0;
+    for (char c : group) {
+      if (c < '0' || c > '9') std::abort();
+      scale *= 10;
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    r = TimesSmall(r, scale, value);
+  }
+  return r;
 }
 
 Natural DividedBy(const Natural& n, const Natural& d, Natural* rest) {
@@ -427,26 +486,22 @@ namespace {
 
 constexpr int kData = 126, kShip = 115, kBank = 6;
 
-struct Valuation {
+// The terms of one subject, in the order the game forms them.
+struct Scan {
   const GameBytes& game;
-  Number total;
-  bool too_large = false;
+  const DataRecords* nonzero;
+  std::vector<Term> terms;
 
-  Number Weight(int item) const {
-    return FromSixBytes(game.settings + 81 + std::ptrdiff_t{6} * (item - 2));
+  bool Zero(int record) const {
+    return nonzero != nullptr && !(*nonzero)[static_cast<std::size_t>(record)];
   }
-  // The term, in extended precision, then encoded.
-  void Add(int item, const Number& x) {
-    Number product = RoundedToBits(Product(Weight(item), x), 64);
-    Number sum = RoundedToBits(Sum(total, product), 64);
-    std::optional<SixBytes> encoded = ToSixBytes(sum);
-    if (!encoded) {
-      too_large = true;
-      return;
-    }
-    total = FromSixBytes(*encoded);
+
+  void Add(int item, int count) {
+    terms.push_back(Term{item, NumberOf(std::int64_t{count}), nullptr});
   }
-  void Add(int item, int count) { Add(item, NumberOf(std::int64_t{count})); }
+  void AddAmount(int item, const std::uint8_t* six) {
+    terms.push_back(Term{item, FromSixBytes(six), six});
+  }
 
   const std::uint8_t* Data(int record) const {
     return game.data + std::ptrdiff_t{record} * kData;
@@ -456,37 +511,41 @@ struct Valuation {
   }
 
   void OwnerScans(int owner) {
-    for (int j = 1; j <= 1000 && !too_large; ++j) {
-      if (Int(j, 106) == owner) Add(17, Int(j, 108));
-      if (Int(j, 110) == owner) {
-        Add(4, Int(j, 104));
-        Add(2, FromSixBytes(Data(j) + 120));
+    for (int j = 1; j <= 1000; ++j) {
+      if (Zero(j)) continue;
+      const std::uint8_t* d = Data(j);
+      if (Int16At(d + 106) == owner) Add(17, Int16At(d + 108));
+      if (Int16At(d + 110) == owner) {
+        Add(4, Int16At(d + 104));
+        AddAmount(2, d + 120);
       }
     }
-    for (int r = 1551; r <= 1700 && !too_large; ++r) {
-      if (Int(r, 116) != owner || Int(r, 112) <= 0) continue;
-      Add(11, Int(r, 86) + Int(r, 88) + Int(r, 90));
-      Add(6, Int(r, 92));
-      Add(7, Int(r, 94));
-      Add(8, Int(r, 96));
-      Add(4, Int(r, 108));
-      Add(12, Int(r, 110) - 1);
-      Add(3, 10 * Int(r, 118));
-      Add(2, FromSixBytes(Data(r) + 120));
+    for (int r = 1551; r <= 1700; ++r) {
+      if (Zero(r)) continue;
+      const std::uint8_t* c = Data(r);
+      if (Int16At(c + 116) != owner || Int16At(c + 112) <= 0) continue;
+      Add(11, Int16At(c + 86) + Int16At(c + 88) + Int16At(c + 90));
+      Add(6, Int16At(c + 92));
+      Add(7, Int16At(c + 94));
+      Add(8, Int16At(c + 96));
+      Add(4, Int16At(c + 108));
+      Add(12, Int16At(c + 110) - 1);
+      Add(3, 10 * Int16At(c + 118));
+      AddAmount(2, c + 120);
     }
-  }
-
-  std::optional<SixBytes> Result() const {
-    if (too_large) return std::nullopt;
-    return ToSixBytes(total);
   }
 };
 
+Number Weight(const GameBytes& game, int item) {
+  return FromSixBytes(game.settings + 81 + std::ptrdiff_t{6} * (item - 2));
+}
+
 }  // namespace
 
-std::optional<SixBytes> PlayerTotal(const GameBytes& game, int player) {
-  Valuation v{game, {}};
-  v.Add(2, FromSixBytes(v.Data(player) + 120));
+std::vector<Term> PlayerTerms(const GameBytes& game, int player,
+                              const DataRecords* nonzero) {
+  Scan s{game, nonzero, {}};
+  s.AddAmount(2, s.Data(player) + 120);
   for (auto [item, offset] : {std::pair{3, 90},
                               {4, 94},
                               {5, 96},
@@ -494,10 +553,10 @@ std::optional<SixBytes> PlayerTotal(const GameBytes& game, int player) {
                               {7, 100},
                               {8, 102},
                               {11, 108}}) {
-    v.Add(item, v.Int(player, offset));
+    s.Add(item, s.Int(player, offset));
   }
-  v.Add(9, std::abs(v.Int(player, 116)));
-  v.Add(10, v.Int(player, 118));
+  s.Add(9, std::abs(s.Int(player, 116)));
+  s.Add(10, s.Int(player, 118));
   const std::uint8_t* ship = game.ship + std::ptrdiff_t{player} * kShip;
   for (auto [item, offset] : {std::pair{13, 87},
                               {16, 91},
@@ -512,17 +571,43 @@ std::optional<SixBytes> PlayerTotal(const GameBytes& game, int player) {
                               {25, 109},
                               {26, 111},
                               {27, 85}}) {
-    v.Add(item, Int16At(ship + offset));
+    s.Add(item, Int16At(ship + offset));
   }
-  v.Add(2, FromSixBytes(game.bank + std::ptrdiff_t{player} * kBank));
-  v.OwnerScans(player);
-  return v.Result();
+  s.AddAmount(2, game.bank + std::ptrdiff_t{player} * kBank);
+  s.OwnerScans(player);
+  return std::move(s.terms);
+}
+
+std::vector<Term> CorpTerms(const GameBytes& game, int corp,
+                            const DataRecords* nonzero) {
+  Scan s{game, nonzero, {}};
+  s.OwnerScans(-(corp + 10));
+  return std::move(s.terms);
+}
+
+std::optional<SixBytes> TotalOf(const GameBytes& game,
+                                const std::vector<Term>& terms) {
+  Number total;
+  for (const Term& term : terms) {
+    // The term in extended precision, then encoded.
+    Number product =
+        RoundedToBits(Product(Weight(game, term.item), term.amount), 64);
+    // Nothing to add: the sum is the total, which six bytes hold already.
+    if (IsZero(product)) continue;
+    std::optional<SixBytes> encoded =
+        ToSixBytes(RoundedToBits(Sum(total, product), 64));
+    if (!encoded) return std::nullopt;
+    total = FromSixBytes(*encoded);
+  }
+  return ToSixBytes(total);
+}
+
+std::optional<SixBytes> PlayerTotal(const GameBytes& game, int player) {
+  return TotalOf(game, PlayerTerms(game, player));
 }
 
 std::optional<SixBytes> CorpTotal(const GameBytes& game, int corp) {
-  Valuation v{game, {}};
-  v.OwnerScans(-(corp + 10));
-  return v.Result();
+  return TotalOf(game, CorpTerms(game, corp));
 }
 
 }  // namespace wealth::reference

@@ -8,10 +8,12 @@
 #define WEALTH_TESTS_REFERENCE_REFERENCE_H_
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wealth::reference {
@@ -39,6 +41,7 @@ bool BitAt(const Natural& n, int position);
 bool AnyBitBelow(const Natural& n, int position);
 std::uint64_t Low64(const Natural& n);
 std::string Decimal(const Natural& n);
+Natural NaturalOfDecimal(std::string_view digits);  // digits only
 // n / d rounded down, the remainder in *rest. REQUIRES: d != 0.
 Natural DividedBy(const Natural& n, const Natural& d, Natural* rest);
 
@@ -125,7 +128,32 @@ struct GameBytes {
 // The signed little-endian 16-bit number at `at`.
 int Int16At(const std::uint8_t* at);
 
-// A total, or nothing when a term leaves the six-byte range (code 205).
+// One term of a total: the amount that the weight of `item` multiplies, a
+// count or a six-byte amount.
+struct Term {
+  int item = 0;
+  Number amount;
+  // The six bytes a six-byte amount was read from; null for a count.
+  const std::uint8_t* six = nullptr;
+};
+
+// The records of QZDATA.DAT by number (0 ... 1700).
+using DataRecords = std::bitset<1701>;
+
+// A subject's terms in the order they are summed, every deployment and
+// colony record scanned for the subject. A caller that knows every record
+// outside `nonzero` to be all zeros may say so: a zero record names no
+// owner (no subject's code is 0) and no colony that is present, so the
+// scans pass over those records and the terms are the same.
+std::vector<Term> PlayerTerms(const GameBytes& game, int player,
+                              const DataRecords* nonzero = nullptr);
+std::vector<Term> CorpTerms(const GameBytes& game, int corp,
+                            const DataRecords* nonzero = nullptr);
+
+// The total of the terms, or nothing when one leaves the six-byte range
+// (code 205).
+std::optional<SixBytes> TotalOf(const GameBytes& game,
+                                const std::vector<Term>& terms);
 std::optional<SixBytes> PlayerTotal(const GameBytes& game, int player);
 std::optional<SixBytes> CorpTotal(const GameBytes& game, int corp);
 

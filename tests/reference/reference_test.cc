@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "fixed_text_examples.h"
+
 namespace wealth::reference {
 namespace {
 
@@ -28,6 +30,10 @@ TEST(Reference, NaturalArithmetic) {
   EXPECT_EQ(Decimal(Times(two64, two64)),
             "340282366920938463463374607431768211456");
   EXPECT_EQ(Decimal(Power(5, 30)), "931322574615478515625");
+  EXPECT_EQ(Decimal(Power(10, 27)), "1" + std::string(27, '0'));
+  EXPECT_EQ(Decimal(NaturalOfDecimal("000123456789000000001")),
+            "123456789000000001");
+  EXPECT_TRUE(IsZero(NaturalOfDecimal("000")));
   EXPECT_EQ(Decimal(ShiftedRight(Power(10, 20), 3)), "12500000000000000000");
   EXPECT_EQ(BitLength(two64), 65);
   EXPECT_TRUE(AnyBitBelow(NaturalOf(4), 3));
@@ -75,33 +81,19 @@ TEST(Reference, SixByteWorkedExamples) {
 }
 
 TEST(Reference, FixedTextWorkedExamples) {
-  struct Case {
-    double value;
-    int decimals;
-    const char* text;
-  } cases[] = {
-      {0.5, 0, "1"},
-      {2.5, 0, "3"},
-      {-2.5, 0, "-3"},
-      {-0.4, 0, "-0"},
-      {99.5, 0, "100"},
-      {0.125, 2, "0.13"},
-      {175, 2, "175.00"},
-      {1e9, 2, "1000000000.00"},
-      {0, 0, "0"},
-      {0, 2, "0.00"},
-      // 2^-26 is 1.490116119384765625e-8: its 18th digit, 2, is followed
-      // by exactly 5, and stays even.
-      {std::ldexp(1.0, -26), 26, "0.00000001490116119384765620"},
-      {std::ldexp(1.0, -27), 27, "0.000000007450580596923828120"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FixedText(Of(c.value), c.decimals), c.text) << c.value;
+  for (const FixedTextExample& c : kFixedTextExamples) {
+    EXPECT_EQ(FixedText(FromSixBytes(*ToSixBytes(Of(c.value))), c.decimals),
+              c.text)
+        << c.value << " d=" << c.decimals;
   }
-  // The six-byte values nearest to 2.675 (just below it) and to 2 x 10^36.
-  EXPECT_EQ(FixedText(FromSixBytes(*ToSixBytes(Of(2.675))), 2), "2.67");
-  EXPECT_EQ(FixedText(FromSixBytes(*ToSixBytes(Of(2e36))), 0),
-            " 1.99999999999993309E+0036");
+  // Beyond what six bytes or the programs' formatter take: more decimals,
+  // and numbers of more than 40 bits. 2^-26 is 1.490116119384765625e-8:
+  // its 18th digit, 2, is followed by exactly 5, and stays even.
+  EXPECT_EQ(FixedText(Of(std::ldexp(1.0, -26)), 26),
+            "0.00000001490116119384765620");
+  EXPECT_EQ(FixedText(Of(std::ldexp(1.0, -27)), 27),
+            "0.000000007450580596923828120");
+  EXPECT_EQ(FixedText(Of(-0.4), 0), "-0");
   EXPECT_EQ(FixedText(Number{true, Power(10, 37), 0}, 0),
             "-1.00000000000000000E+0037");
   EXPECT_EQ(FixedText(Of(-1e37), 0), "-9.99999999999999954E+0036");

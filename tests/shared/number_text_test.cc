@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exact_doubles.h"
+#include "fixed_text_examples.h"
 #include "reference.h"
 
 namespace wealth {
@@ -18,38 +19,7 @@ std::string Fixed(double value, int decimals) {
 }
 
 TEST(NumberText, FixedPointWorkedExamples) {
-  struct Case {
-    double value;
-    int decimals;
-    const char* text;
-  } cases[] = {
-      {0.5, 0, "1"},
-      {2.5, 0, "3"},
-      {-2.5, 0, "-3"},
-      {-0.4, 0, "-0"},
-      {99.5, 0, "100"},
-      {0.125, 2, "0.13"},
-      {175, 2, "175.00"},
-      {1e9, 2, "1000000000.00"},
-      {2.675, 2, "2.67"},  // the six-byte value lies just below 2.675
-      {0, 0, "0"},
-      {0, 2, "0.00"},
-      {765.4, 0, "765"},
-      {0.1, 2, "0.10"},
-      {-0.5, 2, "-0.50"},
-      {0.004, 2, "0.00"},
-      {0.005, 2,
-       "0.01"},  // 18 digits of the six-byte value: 5.00000000000000000e-3
-      {9.995, 2, "9.99"},  // stored as 9.99499999999534...
-      {9.875, 2, "9.88"},
-      {9.9951171875, 2, "10.00"},
-      {std::ldexp(1.0, -128), 2, "0.00"},
-      {-std::ldexp(1.0, -128), 0, "-0"},
-      {2e36, 0, " 1.99999999999993309E+0036"},
-      {-2e36, 0, "-1.99999999999993309E+0036"},
-      {9.99e35, 0, "998999999999426187000000000000000000"},
-  };
-  for (const Case& c : cases) {
+  for (const reference::FixedTextExample& c : reference::kFixedTextExamples) {
     EXPECT_EQ(Fixed(c.value, c.decimals), c.text)
         << c.value << " d=" << c.decimals;
   }
