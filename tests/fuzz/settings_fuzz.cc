@@ -2,12 +2,12 @@
 //
 // The input is the whole settings file: its first 243 bytes are the record,
 // anything after them is ignored by the reader and is read here, as well,
-// as a script of edits typed into the menu (directory texts, weights typed
-// as exact decimals, selections that only ring the bell). The editor loads
-// the file, takes the keys, and saves on 0. The file must then hold exactly
-// the record read, with only the edited items changed: an edited directory
-// as typed (a backslash appended when missing, 80 characters at most, the
-// bytes beyond its length as they were), an edited weight as the six bytes
+// as a script of up to 32 edits typed into the menu (directory texts, weights
+// typed as exact decimals, selections that only ring the bell). The editor
+// loads the file, takes the keys, and saves on 0. The file must then hold
+// exactly the record read, with only the edited items changed: an edited
+// directory as typed (a backslash appended when missing, 80 characters at most,
+// the bytes beyond its length as they were), an edited weight as the six bytes
 // of the value typed. Every other byte is kept, a directory length above 80
 // included.
 
@@ -67,6 +67,12 @@ std::string ExactText(const std::uint8_t* six) {
          "e" + std::to_string(k);
 }
 
+// At most this many edits an input. Every edit redraws the whole menu,
+// which is most of a run's time; the items do not act on one another, so
+// more edits in one run reach nothing that this many cannot (each of the
+// 27 items can still be edited, and any one of them again and again).
+constexpr int kMostEdits = 32;
+
 // Reads the edits from `script`, types them into `keys` and applies them
 // to `expected`, the record as it must be saved.
 void BuildEdits(std::string_view script, std::string* keys,
@@ -75,7 +81,7 @@ void BuildEdits(std::string_view script, std::string* keys,
   auto next = [&]() -> std::uint8_t {
     return i < script.size() ? static_cast<std::uint8_t>(script[i++]) : 0;
   };
-  while (i < script.size()) {
+  for (int edits = 0; edits < kMostEdits && i < script.size(); ++edits) {
     switch (next() % 3) {
       case 0: {  // the directory: printable characters, at most 90
         std::size_t length = next() % 91;

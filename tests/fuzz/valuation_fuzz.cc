@@ -11,16 +11,18 @@
 // units near 2^-128 and 2^87, the largest value), bit 1 does the same for
 // the credits and balances of the placed records (sums near 2^38 and 2^40,
 // products near 2^63, fractions, huge values); with the bit clear the bytes
-// are the value itself. A chunk is a header byte (its low two bits
-// pick the kind: a deployment, a colony, or a player with its ship and bank
-// records; its top bit makes the owner fields name one of a few players and
-// corporations, so that owners share records), two bytes choosing the
-// record number, and the record's bytes. Every player and corporation that
-// the placed records name (as owner, or as the player of the record), and
-// player 2 and corporation 1 always, are then valued three ways and must
-// get the same six bytes; a subject whose total leaves the six-byte range
-// (code 205, which ends the program) must do so in the reference and in the
-// general arithmetic, and is not given to the analyzer's valuation.
+// are the value itself. Bit 2 has the analyzer take the whole images, each
+// in one call as it takes a file's reads; with it clear it takes only the
+// records placed, one at a time, which gives the same tables. A chunk is a
+// header byte (its low two bits pick the kind: a deployment, a colony, or a
+// player with its ship and bank records; its top bit makes the owner fields
+// name one of a few players and corporations, so that owners share records),
+// two bytes choosing the record number, and the record's bytes. Every player
+// and corporation that the placed records name (as owner, or as the player of
+// the record), and player 2 and corporation 1 always, are then valued three
+// ways and must get the same six bytes; a subject whose total leaves the
+// six-byte range (code 205, which ends the program) must do so in the reference
+// and in the general arithmetic, and is not given to the analyzer's valuation.
 // (Valuing all 199 subjects every time would make the reference's scans
 // most of the run time.)
 
@@ -62,6 +64,7 @@ void Place(const std::uint8_t* chunk, std::size_t size, std::uint8_t* to,
 
 constexpr std::uint8_t kShapedWeights = 1;
 constexpr std::uint8_t kShapedCredits = 2;
+constexpr std::uint8_t kWholeImages = 4;
 
 // (-1)^negative x m x 2^e as six bytes, m below 2^40 (0 for zero).
 SixByteReal Value(std::uint64_t m, int e, bool negative) {
@@ -203,6 +206,33 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// The game's records as the whole images give them, taken one record at a
+// time: the records the input placed in order, then the last of each file,
+// so that every record counts as held. Every record left out is zero, and a
+// zero record decodes to the table's empty entry (a zero deployment is not
+// kept), so the tables are the same; this way a run decodes what it placed
+// rather than 2,000 records.
+void TakePlaced(GameFiles* files, const Images& g,
+                const reference::DataRecords& placed) {
+  auto take = [files](GameFile file, std::size_t n, const std::uint8_t* image,
+                      std::size_t record_size) {
+    TakeRecords(files, file, static_cast<int>(n), image + n * record_size,
+                record_size);
+  };
+  for (std::size_t n = 0; n < placed.size(); ++n) {
+    if (!placed[n]) continue;
+    take(GameFile::kData, n, g.data, kDataRecordSize);
+    if (n >= kFirstPlayer && n <= kLastPlayer) {
+      take(GameFile::kShip, n, g.ship, kShipRecordSize);
+      take(GameFile::kBank, n, g.bank, kBankRecordSize);
+    }
+  }
+  // A colony, a ship and a bank record: taking them again changes nothing.
+  take(GameFile::kData, kLastDataRecord, g.data, kDataRecordSize);
+  take(GameFile::kShip, kLastShipRecord, g.ship, kShipRecordSize);
+  take(GameFile::kBank, kLastBankRecord, g.bank, kBankRecordSize);
+}
+
 // A term's amount in the extended arithmetic, formed as the valuation forms
 // it: a six-byte amount decoded from its bytes, a count converted.
 Extended AmountOf(const reference::Term& term) {
@@ -286,12 +316,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Build(data + kWeightBytes, size - kWeightBytes, (shape & kShapedCredits) != 0,
         images.get(), &subjects, &placed);
 
-  TakeRecords(files.get(), GameFile::kData, 0, images->data,
-              sizeof images->data);
-  TakeRecords(files.get(), GameFile::kShip, 0, images->ship,
-              sizeof images->ship);
-  TakeRecords(files.get(), GameFile::kBank, 0, images->bank,
-              sizeof images->bank);
+  if (shape & kWholeImages) {
+    TakeRecords(files.get(), GameFile::kData, 0, images->data,
+                sizeof images->data);
+    TakeRecords(files.get(), GameFile::kShip, 0, images->ship,
+                sizeof images->ship);
+    TakeRecords(files.get(), GameFile::kBank, 0, images->bank,
+                sizeof images->bank);
+  } else {
+    TakePlaced(files.get(), *images, placed);
+  }
   IndexHoldings(*files, holdings.get());
   Weights weights = DecodeWeights(settings);
   SettingsBytes settings_bytes = EncodeSettings(settings);
