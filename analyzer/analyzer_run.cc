@@ -1,6 +1,7 @@
 #include "analyzer/analyzer_run.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "analyzer/game_files.h"
 #include "analyzer/ranked_lists.h"
@@ -21,10 +22,10 @@ namespace {
 
 // Everything the run holds from its start to its end, in one place: the
 // open files, the records read, the index of holdings, the table and the
-// lists. It lives in static storage (RunAnalyzer's `run`): nothing is
-// allocated, and the record tables cost nothing until they are filled. The
-// game files are read through the colour list's buffer, which stays empty
-// until the player pass has ended.
+// lists. It lives in static storage (g_run): nothing is allocated, and the
+// record tables cost nothing until they are filled. The game files are read
+// through the colour list's buffer, which stays empty until the player pass
+// has ended.
 struct AnalyzerRun {
   GameFiles files{};
   platform::FileHandle settings_file{};
@@ -32,6 +33,22 @@ struct AnalyzerRun {
   ScoreTable table{};
   RankedLists lists{};
 };
+
+// constinit: laid out in the program image, nothing to construct at start.
+constinit AnalyzerRun g_run;
+
+// A list is written over the earlier run's text and cut to its own length
+// as it closes. A run that ends before that (a failure, an ending signal)
+// cuts each list still open where its own text ends, so that a list is
+// empty or partly written, never the earlier run's ranking passing for this
+// one's. Safe in a signal handler; errors are ignored on the way out.
+void CutUnclosedLists() {
+  for (const TextOut* list : {&g_run.lists.colour, &g_run.lists.plain}) {
+    if (platform::IsOpen(list->file)) {
+      (void)platform::EndAtPosition(list->file);
+    }
+  }
+}
 
 void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
 
@@ -144,14 +161,18 @@ void CloseAll(AnalyzerRun* run) {
 }  // namespace
 
 int RunAnalyzer() {
-  // constinit: laid out in the program image, nothing to construct at start.
-  static constinit AnalyzerRun run;
+  AnalyzerRun& run = g_run;
   // Before anything is opened: no game file may become standard output.
   if (!platform::PrepareFiles()) {
     Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
   }
+  // A failure ends the run through exit(), after its report.
+  std::atexit(CutUnclosedLists);
   // A signal ends the run at once, after what the console has gathered.
-  platform::EndOnSignals([](bool) { SayGatheredLines(); });
+  platform::EndOnSignals([](bool) {
+    CutUnclosedLists();
+    SayGatheredLines();
+  });
   SayBanner();
   ShowProgress();
   if (!OpenInputs(&run)) {

@@ -77,13 +77,15 @@ void HostNameOf(std::string_view dos_name, HostPath* out);
 // Opens an existing file for reading and writing. Returns 0 or a DOS code.
 int OpenReadWrite(std::string_view dos_name, FileHandle* out);
 
-// Creates or opens a file for writing text into, for the run's outputs.
-// The open never waits (a FIFO) and cuts nothing until the file is known to
+// Creates or opens a file for writing text into, for the run's outputs,
+// positioned at its start. The open never waits (a FIFO), and the file must
 // be a regular file that is none of `inputs` (the same file reached through
 // a symbolic or hard link, a case variant or another directory): anything
-// else is refused with kAccessDenied, left as it was. Only then is the file
-// cut to nothing (and an existing name that differs only in case renamed to
-// the one written). Returns 0 or a DOS code.
+// else is refused with kAccessDenied, left as it was. An existing name that
+// differs only in case is renamed to the one written. Nothing is cut: the
+// text is written over what the file held, and cut to its own length when
+// it closes (text_output.h), so that a file system does not free the old
+// blocks only to take new ones. Returns 0 or a DOS code.
 int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
                  std::size_t input_count, FileHandle* out);
 
@@ -146,6 +148,11 @@ std::size_t WriteWithoutWaiting(FileHandle file, const void* data,
 // Makes the file `size` bytes long, cutting what lies beyond. False on
 // failure.
 bool SetSize(FileHandle file, std::uint64_t size);
+
+// Cuts the file at its current position: what lies beyond it goes. For a
+// file written from its start, that leaves what was written. False on
+// failure. Safe in a signal handler.
+bool EndAtPosition(FileHandle file);
 
 // Puts what has been written to the file on the disk. False on failure.
 bool FlushToDisk(FileHandle file);

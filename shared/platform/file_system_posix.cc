@@ -256,12 +256,9 @@ bool IsAnyOf(const struct stat& st, const FileHandle* files,
 
 // From now on reads and writes wait again, as they do on any file.
 bool Blocking(FileHandle file) {
-  int fd = static_cast<int>(file.native);
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return Failed();
-  }
-  return true;
+  // O_NONBLOCK is the only status flag this layer opens with, so clearing
+  // them all clears it (the access mode is not a status flag).
+  return fcntl(static_cast<int>(file.native), F_SETFL, 0) == 0 || Failed();
 }
 
 // Closes `file`, which is not to be used for `cause` (a system error or one
@@ -346,9 +343,7 @@ int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
   if (entry.respell && rename(entry.variant.c_str(), path.c_str()) != 0) {
     return Refuse(out, errno, path);
   }
-  if ((st.st_size != 0 && !SetSize(*out, 0)) || !Blocking(*out)) {
-    return Refuse(out, g_last_error, path);
-  }
+  if (!Blocking(*out)) return Refuse(out, g_last_error, path);
   return 0;
 }
 
@@ -493,6 +488,12 @@ bool SetSize(FileHandle file, std::uint64_t size) {
     result = ftruncate(static_cast<int>(file.native), static_cast<off_t>(size));
   } while (result != 0 && errno == EINTR);
   return result == 0 || Failed();
+}
+
+bool EndAtPosition(FileHandle file) {
+  off_t here = lseek(static_cast<int>(file.native), 0, SEEK_CUR);
+  if (here < 0) return Failed();
+  return SetSize(file, static_cast<std::uint64_t>(here));
 }
 
 bool FlushToDisk(FileHandle file) {

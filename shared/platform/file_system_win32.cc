@@ -246,11 +246,6 @@ int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
     Note(disk_file ? kOneOfTheInputs : kNotARegularFile);
     return kAccessDenied;
   }
-  if (!SetSize(*out, 0)) {
-    int code = DosCode(GetLastError());
-    (void)Close(out);
-    return code;
-  }
   RespellExisting(name);
   return 0;
 }
@@ -391,6 +386,10 @@ bool SetSize(FileHandle file, std::uint64_t size) {
           SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h) &&
           SetFilePointerEx(h, here, nullptr, FILE_BEGIN)) ||
          Failed();
+}
+
+bool EndAtPosition(FileHandle file) {
+  return SetEndOfFile(AsHandle(file)) != 0 || Failed();
 }
 
 bool FlushToDisk(FileHandle file) {

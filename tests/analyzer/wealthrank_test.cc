@@ -511,6 +511,33 @@ TEST(Wealthrank, SignalsIgnoredAtStartStayIgnored) {
   EXPECT_EQ(run.EndedWithin(1000), 128 + SIGTERM);
 }
 
+// The lists are written over the earlier run's and cut as they close. A
+// run that a signal ends once they are open, before they are written, leaves
+// them empty: never the earlier run's ranking, as though it were this one's.
+// The tracer sends the signal as the run reads its first player records.
+TEST(Wealthrank, SignalAfterTheListsAreOpenLeavesThemEmpty) {
+  if (UnderEmulator()) GTEST_SKIP() << "the tracer would trace the emulator";
+  GameFixture game;
+  game.AddPlayer(3, "Vega");
+  TempDir dir;
+  game.WriteTo(dir.path());
+  for (const char* list : {"QZVALUE.CLR", "QZVALUE.BW"}) {
+    WriteFile(dir / list, std::string(30000, 'o'));
+  }
+  Child run({.output_pipe = false}, [&] {
+    RedirectStream(STDOUT_FILENO, "/dev/null");
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    ExecTraced({"-qq", "-o", "/dev/null", "-P", "QZDATA.DAT", "-e",
+                "inject=pread64:signal=SIGTERM:when=1"},
+               WealthrankPath());
+    _exit(127);
+  });
+  ASSERT_NE(run.Wait(), 127) << "this test needs strace";
+  EXPECT_EQ(run.Wait(), 128 + SIGTERM);
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.CLR"), "");
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"), "");
+}
+
 // A reader that has gone away is a failed console write like any other:
 // 101, with the report written to nobody, not death by SIGPIPE.
 TEST(Wealthrank, VanishedReaderIsAFailedWrite) {

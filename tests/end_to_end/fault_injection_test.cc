@@ -337,7 +337,8 @@ std::string Inject(const Call& c, const std::string& error) {
 // wealthrank
 
 // With and without the lists of an earlier run in place: a list that
-// exists is opened and cut, one that is missing is searched for and made.
+// exists is opened and written over, one that is missing is searched for
+// and made.
 class AnalyzerFaults : public ::testing::TestWithParam<bool> {
  protected:
   bool ListsBefore() const { return GetParam(); }
@@ -383,6 +384,26 @@ class AnalyzerFaults : public ::testing::TestWithParam<bool> {
   void ExpectFilesKept(const std::string& what) {
     for (const auto& [name, bytes] : before_.bytes) {
       ExpectUnchanged(before_, dir_.path(), name, what);
+    }
+  }
+
+  // What a run that stopped leaves in the lists: the start of this run's
+  // text, empty or partly written, once a list has been opened (`opened`:
+  // by the calls before the failed one), never the earlier run's passing
+  // for it; before that the list may still be as it was.
+  void ExpectListsLeft(const std::set<std::string>& opened,
+                       const std::string& what) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      const char* list = i == 0 ? "QZVALUE.CLR" : "QZVALUE.BW";
+      bool exists = std::filesystem::exists(dir_ / list);
+      std::string text = exists ? ReadFile(dir_ / list) : "";
+      bool as_before = exists == ListsBefore() &&
+                       text.size() == (ListsBefore() ? 30000u : 0u);
+      if (opened.count(list) == 0 && as_before) continue;
+      EXPECT_TRUE(exists) << what << ": " << list;
+      EXPECT_LE(text.size(), clean_lists_[i].size()) << what << ": " << list;
+      EXPECT_EQ(clean_lists_[i].compare(0, text.size(), text), 0)
+          << what << ": " << list << " is not the start of this run's";
     }
   }
 
@@ -448,6 +469,7 @@ const std::map<std::string, std::string> kListCreateLocations = {
 TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
   std::set<std::string> reached;
   std::set<std::string> lists_written;  // by the calls so far
+  std::set<std::string> lists_opened;   // by the calls before this one
   std::string console_path = scratch_ / "console";
   std::string opening = "Opening Data Files\r\n";
   std::string not_found =
@@ -516,11 +538,6 @@ TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
       } else if (call.name == "close" && kCloseLocations.count(name) != 0) {
         ExpectReport(run, clean_.console, list ? 101 : 100,
                      {kCloseLocations.at(name)}, what, &reached);
-      } else if (call.name == "ftruncate" && list &&
-                 lists_written.count(name) == 0) {
-        // The cut of an existing list, once it is known to be a list.
-        ExpectReport(run, clean_.console, 5, {kListCreateLocations.at(name)},
-                     what, &reached);
       } else if ((call.name == "fsync" || call.name == "fdatasync" ||
                   call.name == "ftruncate") &&
                  list) {
@@ -530,6 +547,10 @@ TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
       } else {
         ADD_FAILURE() << "no documented outcome for " << call.line;
       }
+      if (run.status != 0) ExpectListsLeft(lists_opened, what);
+    }
+    if (list && IsOpen(call) && call.line.find("= -1 ") == std::string::npos) {
+      lists_opened.insert(name);
     }
   }
   for (const char* location :

@@ -145,9 +145,12 @@ TEST(DosNames, CreateReplacesFileThatDiffersInCase) {
   WriteFile("Lists/qzvalue.clr", "old list");
   FileHandle file;
   ASSERT_EQ(CreateOutput("LISTS\\QZVALUE.CLR", nullptr, 0, &file), 0);
-  ASSERT_TRUE(WriteAll(file, "new", 3));
-  ASSERT_TRUE(Close(&file));
   EXPECT_FALSE(FileExists("Lists/qzvalue.clr"));
+  // Written over, not cut: the writer cuts where its text ends.
+  ASSERT_TRUE(WriteAll(file, "new", 3));
+  EXPECT_EQ(ReadFile("Lists/QZVALUE.CLR"), "new list");
+  ASSERT_TRUE(EndAtPosition(file));
+  ASSERT_TRUE(Close(&file));
   EXPECT_EQ(ReadFile("Lists/QZVALUE.CLR"), "new");
 
   // A directory of that name is no file to replace: it stays, and the

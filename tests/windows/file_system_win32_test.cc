@@ -145,7 +145,10 @@ TEST(Win32Files, CreateReplacesACaseVariantUnderTheNameAsWritten) {
   WriteFile(dir / "Other.Dat", "kept");
   FileHandle file;
   ASSERT_EQ(CreateOutput("QZVALUE.BW", nullptr, 0, &file), 0);
+  // Written over, not cut: the writer cuts where its text ends.
   EXPECT_TRUE(WriteAll(file, "new", 3));
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"), "newold, longer list");
+  EXPECT_TRUE(EndAtPosition(file));
   EXPECT_TRUE(Close(&file));
   std::string names = Listing(dir.path());
   EXPECT_NE(names.find("QZVALUE.BW "), std::string::npos) << names;
