@@ -34,7 +34,9 @@ struct AnalyzerRun {
   RankedLists lists{};
 };
 
-// constinit: laid out in the program image, nothing to construct at start.
+// constinit and all zero bits (a closed FileHandle included): nothing to
+// construct at start and no room in the program's image; a page of it is
+// taken when it is first used.
 constinit AnalyzerRun g_run;
 
 // A list is written over the earlier run's text and cut to its own length

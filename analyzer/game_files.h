@@ -67,13 +67,14 @@ struct PlayerRecord {
   SixByteReal credits;                                      // 120
 };
 
-// The owners (offsets 106 and 110) as their slots, OwnerSlot below.
+// The owners (offsets 106 and 110) as their slots, OwnerSlot below; only
+// a record with a valued owner is taken, its slots set.
 struct DeploymentRecord {
-  std::int16_t fighters = 0;       // offset 104
-  std::int16_t mines = 0;          // 108
-  std::int16_t mine_slot = -1;     // the owner of the mines
-  std::int16_t fighter_slot = -1;  // the owner of the fighters and credits
-  SixByteReal credits;             // 120, counted for the fighters' owner
+  std::int16_t fighters = 0;      // offset 104
+  std::int16_t mines = 0;         // 108
+  std::int16_t mine_slot = 0;     // the owner of the mines
+  std::int16_t fighter_slot = 0;  // the owner of the fighters and credits
+  SixByteReal credits;            // 120, counted for the fighters' owner
 };
 
 struct ColonyRecord {

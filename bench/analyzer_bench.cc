@@ -18,8 +18,12 @@
 // --pairs=N sets the number of timed pairs (100). WEALTHRANK=path measures
 // another build of the analyzer; WEALTH_BENCH_DIR=dir puts the game into dir
 // instead of /tmp (the file system matters). The lists exist before every
-// measured run, as they do in a game played for a while. The figures are
-// printed as benchmark counters and once more in a summary at the end.
+// measured run, as they do in a game played for a while. Both programs run
+// from copies made in the game directory: how the kernel holds a program's
+// file (as the linker wrote it or as a copy wrote it, on which file system)
+// changes what starting it costs by a tenth or more, a difference of files,
+// not of programs. The figures are printed as benchmark counters and once
+// more in a summary at the end.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -103,10 +107,20 @@ struct Figures {
   long long wealthrank_instructions = 0, calibration_instructions = 0;
 } figures;
 
+// A copy of `program` in the game directory, written alike for both; its
+// path.
+std::string CopyHere(const std::string& program) {
+  fs::path copy =
+      fs::path(setup.work) / "programs" / fs::path(program).filename();
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+  return copy.string();
+}
+
 // The calibration program's words: the sizes wealthrank wrote and the reads
 // the tracer saw it make.
 std::vector<std::string> CalibrationWords(const SyscallTrace& t) {
-  std::vector<std::string> w = {READ_WRITE_CALIBRATION_PATH,
+  std::vector<std::string> w = {CopyHere(READ_WRITE_CALIBRATION_PATH),
                                 std::to_string(t.console_bytes),
                                 "QZVALUE.CLR",
                                 std::to_string(fs::file_size("QZVALUE.CLR")),
@@ -144,7 +158,7 @@ bool Prepare(int argc, char** argv) {
   }
 
   const char* chosen = std::getenv("WEALTHRANK");
-  setup.wealthrank = {chosen != nullptr ? chosen : WEALTHRANK_PATH};
+  setup.wealthrank = {CopyHere(chosen != nullptr ? chosen : WEALTHRANK_PATH)};
   // The first run creates the lists; the second is the one traced.
   for (int run = 0; run < 2; ++run) {
     setup.wealthrank_trace =

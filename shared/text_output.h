@@ -34,7 +34,7 @@ inline constexpr std::size_t kTextBufferSize = std::size_t{24} * 1024;
 struct TextOut {
   platform::FileHandle file;
   ShortString<255> name;  // the file's DOS name, for the failure report
-  Step write_step = Step::kConsoleWrite;
+  Step write_step{};      // set by Attach
   bool line_mode = false;
   std::size_t used = 0;       // gathered, not yet written
   std::uint64_t written = 0;  // written to the file since Attach

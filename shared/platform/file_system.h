@@ -54,12 +54,22 @@ inline constexpr int kNulInName = -3;        // a name no file can have
 // `out`; returns its length.
 std::size_t DescribeError(int error, char* out, std::size_t size);
 
-// An open file. `native` is a POSIX descriptor (or a Windows HANDLE value).
+// An open file, or none. It keeps the system's handle (a POSIX descriptor,
+// a Windows HANDLE value) plus one, so that all zero bits are no file: what
+// holds handles (the analyzer's run state, its tables and buffers) starts
+// zero like other static storage, outside the program's image, and its pages
+// are taken only as they are used.
 struct FileHandle {
-  std::intptr_t native = -1;
+  std::uintptr_t native_plus_one = 0;
 };
 
-inline bool IsOpen(FileHandle file) { return file.native != -1; }
+inline FileHandle FromNative(std::intptr_t native) {
+  return FileHandle{static_cast<std::uintptr_t>(native) + 1};
+}
+inline std::intptr_t NativeOf(FileHandle file) {
+  return static_cast<std::intptr_t>(file.native_plus_one - 1);
+}
+inline bool IsOpen(FileHandle file) { return file.native_plus_one != 0; }
 
 // A host path, built from a DOS name without allocation.
 struct HostPath {

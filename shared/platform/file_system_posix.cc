@@ -27,6 +27,8 @@ int Note(int error) {
 }
 
 // The same for a call that reports failure as false.
+int Fd(FileHandle file) { return static_cast<int>(NativeOf(file)); }
+
 bool Failed() {
   Note(errno);
   return false;
@@ -205,7 +207,7 @@ int OpenHostError(const HostPath& path, int flags, FileHandle* out) {
     fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Note(errno);
-  out->native = fd;
+  *out = FromNative(fd);
   return 0;
 }
 
@@ -238,7 +240,7 @@ int OpenExactFirst(std::string_view dos_name, int flags, HostPath* mapped,
 constexpr int kOutputFlags = O_WRONLY | O_NONBLOCK;
 
 bool Describe(FileHandle file, struct stat* st) {
-  return fstat(static_cast<int>(file.native), st) == 0;
+  return fstat(Fd(file), st) == 0;
 }
 
 bool SameIdentity(const struct stat& a, const struct stat& b) {
@@ -258,7 +260,7 @@ bool IsAnyOf(const struct stat& st, const FileHandle* files,
 bool Blocking(FileHandle file) {
   // O_NONBLOCK is the only status flag this layer opens with, so clearing
   // them all clears it (the access mode is not a status flag).
-  return fcntl(static_cast<int>(file.native), F_SETFL, 0) == 0 || Failed();
+  return fcntl(Fd(file), F_SETFL, 0) == 0 || Failed();
 }
 
 // Closes `file`, which is not to be used for `cause` (a system error or one
@@ -413,7 +415,7 @@ long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = pread(static_cast<int>(file.native), bytes + done, size - done,
+    ssize_t n = pread(Fd(file), bytes + done, size - done,
                       static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -436,7 +438,7 @@ bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
 bool WriteAll(FileHandle file, const void* data, std::size_t size) {
   auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = write(static_cast<int>(file.native), bytes, size);
+    ssize_t n = write(Fd(file), bytes, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Failed();
@@ -451,8 +453,7 @@ bool WriteAllAt(FileHandle file, std::uint64_t offset, const void* data,
                 std::size_t size) {
   auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = pwrite(static_cast<int>(file.native), bytes, size,
-                       static_cast<off_t>(offset));
+    ssize_t n = pwrite(Fd(file), bytes, size, static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Failed();
@@ -468,7 +469,7 @@ std::size_t WriteWithoutWaiting(FileHandle file, const void* data,
                                 std::size_t size) {
   // A pipe that polls writable has room for PIPE_BUF bytes at least, and a
   // write of that many does not wait; a regular file always takes them.
-  int fd = static_cast<int>(file.native);
+  int fd = Fd(file);
   auto* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
@@ -485,13 +486,13 @@ std::size_t WriteWithoutWaiting(FileHandle file, const void* data,
 bool SetSize(FileHandle file, std::uint64_t size) {
   int result;
   do {
-    result = ftruncate(static_cast<int>(file.native), static_cast<off_t>(size));
+    result = ftruncate(Fd(file), static_cast<off_t>(size));
   } while (result != 0 && errno == EINTR);
   return result == 0 || Failed();
 }
 
 bool EndAtPosition(FileHandle file) {
-  off_t here = lseek(static_cast<int>(file.native), 0, SEEK_CUR);
+  off_t here = lseek(Fd(file), 0, SEEK_CUR);
   if (here < 0) return Failed();
   return SetSize(file, static_cast<std::uint64_t>(here));
 }
@@ -499,15 +500,15 @@ bool EndAtPosition(FileHandle file) {
 bool FlushToDisk(FileHandle file) {
   int result;
   do {
-    result = fsync(static_cast<int>(file.native));
+    result = fsync(Fd(file));
   } while (result != 0 && errno == EINTR);
   return result == 0 || Failed();
 }
 
 bool Close(FileHandle* file) {
   if (!IsOpen(*file)) return true;
-  int fd = static_cast<int>(file->native);
-  file->native = -1;
+  int fd = Fd(*file);
+  *file = FileHandle{};
   // On Linux the descriptor is gone even when close reports EINTR.
   return close(fd) == 0 || errno == EINTR || Failed();
 }
@@ -550,12 +551,10 @@ std::size_t DescribeError(int error, char* out, std::size_t size) {
   return n;
 }
 
-FileHandle StandardOutput() { return FileHandle{STDOUT_FILENO}; }
+FileHandle StandardOutput() { return FromNative(STDOUT_FILENO); }
 
-FileHandle StandardError() { return FileHandle{STDERR_FILENO}; }
+FileHandle StandardError() { return FromNative(STDERR_FILENO); }
 
-bool IsTerminal(FileHandle file) {
-  return isatty(static_cast<int>(file.native)) == 1;
-}
+bool IsTerminal(FileHandle file) { return isatty(Fd(file)) == 1; }
 
 }  // namespace wealth::platform

@@ -40,7 +40,7 @@ const bool g_binary_standard_streams = [] {
 }();
 
 HANDLE AsHandle(FileHandle file) {
-  return reinterpret_cast<HANDLE>(file.native);
+  return reinterpret_cast<HANDLE>(NativeOf(file));
 }
 
 int g_last_error = 0;
@@ -163,7 +163,7 @@ int OpenHost(const WideName& name, DWORD access, DWORD disposition,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return DosCode(GetLastError());
-  out->native = reinterpret_cast<std::intptr_t>(h);
+  *out = FromNative(reinterpret_cast<std::intptr_t>(h));
   return 0;
 }
 
@@ -399,7 +399,7 @@ bool FlushToDisk(FileHandle file) {
 bool Close(FileHandle* file) {
   if (!IsOpen(*file)) return true;
   HANDLE h = AsHandle(*file);
-  file->native = -1;
+  *file = FileHandle{};
   return CloseHandle(h) != 0 || Failed();
 }
 
@@ -430,7 +430,7 @@ FileHandle StandardError() {
   (void)g_binary_standard_streams;
   HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
   if (h == nullptr) h = INVALID_HANDLE_VALUE;
-  return FileHandle{reinterpret_cast<std::intptr_t>(h)};
+  return FromNative(reinterpret_cast<std::intptr_t>(h));
 }
 
 FileHandle StandardOutput() {
@@ -439,7 +439,7 @@ FileHandle StandardOutput() {
   // A process started without standard output has none to write to; its
   // writes fail like those to a closed descriptor.
   if (h == nullptr) h = INVALID_HANDLE_VALUE;
-  return FileHandle{reinterpret_cast<std::intptr_t>(h)};
+  return FromNative(reinterpret_cast<std::intptr_t>(h));
 }
 
 bool IsTerminal(FileHandle file) {

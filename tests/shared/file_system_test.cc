@@ -199,7 +199,7 @@ TEST(StandardStreams, ClosedOnesCanBecomeNoFile) {
     if (!PrepareFiles()) _exit(10);
     FileHandle file;
     if (OpenReadWrite(path, &file) != 0) _exit(11);
-    if (file.native <= 2) _exit(12);
+    if (NativeOf(file) <= 2) _exit(12);
     char c;
     if (write(STDOUT_FILENO, "x", 1) != -1 || errno != EBADF) _exit(13);
     if (write(STDERR_FILENO, "x", 1) != -1 || errno != EBADF) _exit(14);

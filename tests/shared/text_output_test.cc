@@ -55,7 +55,8 @@ TEST(TextOutput, TextLongerThanTheBufferArrivesWhole) {
 TEST(TextOutput, WriteFailureStopsWithCode101AtTheStreamsStep) {
   auto child = RunInChild([] {
     TextOut out;
-    platform::FileHandle full{open("/dev/full", O_WRONLY)};
+    platform::FileHandle full =
+        platform::FromNative(open("/dev/full", O_WRONLY));
     Attach(&out, full, "/dev/full", Step::kColourListWrite, false);
     WriteLine(&out, "Morvanthelisca");
     Flush(&out);
