@@ -7,7 +7,7 @@
 namespace wealth {
 namespace {
 
-TextOut g_standard_output;
+constinit TextOut g_standard_output{};
 bool g_standard_output_ready = false;
 
 // The buffer is taken before it is written, so that a signal's last words
