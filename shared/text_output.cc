@@ -54,8 +54,8 @@ void Flush(TextOut* out) { WriteBuffer(out); }
 
 void CloseText(TextOut* out, Step close_step) {
   WriteBuffer(out);
-  // Only a file that another run made longer is cut: the cut costs a file
-  // system far more than a look at the size.
+  // Only a file that held a longer text, or that another run made longer,
+  // is cut: the cut costs a file system far more than a look at the size.
   auto written = static_cast<long long>(out->written);
   bool cut = platform::FileSize(out->file) == written ||
              platform::SetSize(out->file, out->written);

@@ -75,7 +75,8 @@ void WriteLine(TextOut* out, std::string_view bytes);
 // Flushes, cuts the file to the bytes written since Attach and closes it; a
 // failed cut or close stops with code 101 at `close_step`. (Write errors stop
 // at the stream's own step.) The cut makes the file end where its text ends
-// even when another run wrote a longer text into it meanwhile.
+// when it held a longer text before (a list is written over the earlier
+// one) or another run wrote one into it meanwhile.
 void CloseText(TextOut* out, Step close_step);
 
 // The program's standard output, in line mode when it is a terminal. Its

@@ -27,12 +27,12 @@ int Note(int error) {
 }
 
 // The same for a call that reports failure as false.
-int Fd(FileHandle file) { return static_cast<int>(NativeOf(file)); }
-
 bool Failed() {
   Note(errno);
   return false;
 }
+
+int Fd(FileHandle file) { return static_cast<int>(NativeOf(file)); }
 
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
