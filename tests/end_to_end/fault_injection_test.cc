@@ -468,8 +468,7 @@ const std::map<std::string, std::string> kListCreateLocations = {
 
 TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
   std::set<std::string> reached;
-  std::set<std::string> lists_written;  // by the calls so far
-  std::set<std::string> lists_opened;   // by the calls before this one
+  std::set<std::string> lists_opened;  // by the calls before this one
   std::string console_path = scratch_ / "console";
   std::string opening = "Opening Data Files\r\n";
   std::string not_found =
@@ -479,7 +478,6 @@ TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
     std::string name = Upper(BaseName(call.path));
     bool console = call.path == console_path;
     bool list = kListWriteLocations.count(name) != 0;
-    if (list && IsWrite(call)) lists_written.insert(name);
     // The errors a create can meet, and their codes. (A list that exists
     // and is not found where it is looked for first is searched for, and
     // found.)
