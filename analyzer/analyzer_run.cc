@@ -1,7 +1,6 @@
 #include "analyzer/analyzer_run.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "analyzer/game_files.h"
 #include "analyzer/ranked_lists.h"
@@ -38,19 +37,6 @@ struct AnalyzerRun {
 // construct at start and no room in the program's image; a page of it is
 // taken when it is first used.
 constinit AnalyzerRun g_run;
-
-// A list is written over the earlier run's text and cut to its own length
-// as it closes. A run that ends before that (a failure, an ending signal)
-// cuts each list still open where its own text ends, so that a list is
-// empty or partly written, never the earlier run's ranking passing for this
-// one's. Safe in a signal handler; errors are ignored on the way out.
-void CutUnclosedLists() {
-  for (const TextOut* list : {&g_run.lists.colour, &g_run.lists.plain}) {
-    if (platform::IsOpen(list->file)) {
-      (void)platform::EndAtPosition(list->file);
-    }
-  }
-}
 
 void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
 
@@ -91,23 +77,62 @@ bool OpenInputs(AnalyzerRun* run) {
   return game && settings;
 }
 
-// Creates a list. A list is never one of the run's inputs, whatever link
-// leads there, and never anything but a regular file: such a list is
-// refused with code 5, and nothing is cut.
-void CreateList(const AnalyzerRun& run, std::string_view directory,
-                std::string_view name, Step create_step, Step write_step,
-                TextOut* out) {
+// The files no list may be: the five inputs, whatever link leads there,
+// and then the colour list, for the plain one. Their identities are taken
+// once.
+struct ForbiddenFiles {
+  std::array<platform::ForbiddenFile, 6> files{};
+  std::size_t count = 0;
+};
+
+void Forbid(ForbiddenFiles* forbidden, const platform::FileIdentity& identity,
+            int cause) {
+  forbidden->files[forbidden->count++] = {identity, cause};
+}
+
+ForbiddenFiles InputsOf(const AnalyzerRun& run) {
+  ForbiddenFiles forbidden;
+  for (platform::FileHandle input :
+       {run.files.data, run.files.ship, run.files.corp, run.files.bank,
+        run.settings_file}) {
+    // A list that cannot be told from the inputs is not made at all.
+    platform::FileIdentity identity;
+    if (!platform::IdentityOf(input, &identity)) {
+      Fail(kAccessDenied, Step::kColourListCreate, SystemCause());
+    }
+    Forbid(&forbidden, identity, platform::kOneOfTheInputs);
+  }
+  return forbidden;
+}
+
+// Creates a list, cut to nothing. A list is never one of `forbidden`, and
+// never anything but a regular file: such a list is refused with code 5,
+// and left as it was. Returns the list's identity.
+platform::FileIdentity CreateList(const ForbiddenFiles& forbidden,
+                                  std::string_view directory,
+                                  std::string_view name, Step create_step,
+                                  Step write_step, TextOut* out) {
   // The directory is a plain prefix: "C:\LISTS" gives "C:\LISTSQZVALUE.CLR".
   ShortString<255> path = Join(directory, name);
-  const platform::FileHandle inputs[] = {run.files.data, run.files.ship,
-                                         run.files.corp, run.files.bank,
-                                         run.settings_file};
   platform::FileHandle file;
-  if (int code = platform::CreateOutput(path.view(), inputs, std::size(inputs),
-                                        &file)) {
+  platform::FileIdentity identity;
+  if (int code = platform::CreateOutput(path.view(), forbidden.files.data(),
+                                        forbidden.count, &file, &identity)) {
     Fail(code, create_step, SystemCause(path.view()));
   }
   Attach(out, file, path.view(), write_step, false);
+  return identity;
+}
+
+void CreateLists(const AnalyzerRun& run, std::string_view directory,
+                 RankedLists* lists) {
+  ForbiddenFiles forbidden = InputsOf(run);
+  platform::FileIdentity colour =
+      CreateList(forbidden, directory, kColourListName, Step::kColourListCreate,
+                 Step::kColourListWrite, &lists->colour);
+  Forbid(&forbidden, colour, platform::kTheColourList);
+  CreateList(forbidden, directory, kPlainListName, Step::kPlainListCreate,
+             Step::kPlainListWrite, &lists->plain);
 }
 
 void PlayerPass(const Weights& weights, AnalyzerRun* run) {
@@ -168,13 +193,8 @@ int RunAnalyzer() {
   if (!platform::PrepareFiles()) {
     Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
   }
-  // A failure ends the run through exit(), after its report.
-  std::atexit(CutUnclosedLists);
   // A signal ends the run at once, after what the console has gathered.
-  platform::EndOnSignals([](bool) {
-    CutUnclosedLists();
-    SayGatheredLines();
-  });
+  platform::EndOnSignals([](bool) { SayGatheredLines(); });
   SayBanner();
   ShowProgress();
   if (!OpenInputs(&run)) {
@@ -185,11 +205,7 @@ int RunAnalyzer() {
     return 0;
   }
   ValueSettings settings = ReadSettings(run.settings_file);
-  CreateList(run, settings.scoreDirectory.view(), kColourListName,
-             Step::kColourListCreate, Step::kColourListWrite,
-             &run.lists.colour);
-  CreateList(run, settings.scoreDirectory.view(), kPlainListName,
-             Step::kPlainListCreate, Step::kPlainListWrite, &run.lists.plain);
+  CreateLists(run, settings.scoreDirectory.view(), &run.lists);
   std::array<char, kTextBufferSize>& unused = run.lists.colour.buffer;
   LoadGameRecords(&run.files, reinterpret_cast<std::uint8_t*>(unused.data()),
                   unused.size());

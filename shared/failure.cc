@@ -1,6 +1,5 @@
 #include "shared/failure.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -101,17 +100,46 @@ void (*g_flush)() = nullptr;
 void (*g_restore)() = nullptr;
 std::string_view g_program = "wealth";
 
-// A line on standard error, built without allocation.
+// A line on standard error, built without allocation. Everything added is
+// shown safely (EscapeForShow): a name or a message cannot move the cursor,
+// retitle the window or forge a second line.
 struct ProblemLine {
   std::array<char, 2048> chars;
   std::size_t length = 0;
 
   void Add(std::string_view text) {
-    std::size_t n = std::min(text.size(), chars.size() - length);
-    std::memcpy(chars.data() + length, text.data(), n);
-    length += n;
+    length += EscapeForShow(text, platform::kTextIsUtf8, chars.data() + length,
+                            chars.size() - kEnd.size() - length);
   }
+  void End() {
+    std::memcpy(chars.data() + length, kEnd.data(), kEnd.size());
+    length += kEnd.size();
+  }
+  static constexpr std::string_view kEnd = platform::kShellLineEnd;
 };
+
+// The length of the valid UTF-8 sequence that starts `text`, or 0 (no
+// overlong forms, no surrogates, nothing above U+10FFFF).
+std::size_t Utf8SequenceAt(std::string_view text) {
+  auto byte = [&](std::size_t i) {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+  };
+  unsigned lead = byte(0);
+  std::size_t length = lead < 0x80   ? 1
+                       : lead < 0xC2 ? 0
+                       : lead < 0xE0 ? 2
+                       : lead < 0xF0 ? 3
+                       : lead < 0xF5 ? 4
+                                     : 0;
+  // The second byte's range depends on the lead; the others are 80-BF.
+  unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  for (std::size_t i = 1; i < length; ++i) {
+    unsigned b = byte(i);
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
 
 // The file layer's own causes, which the system has no words for.
 std::string_view OwnReason(int error) {
@@ -122,6 +150,12 @@ std::string_view OwnReason(int error) {
       return "it is one of the files the run reads";
     case platform::kNulInName:
       return "a name no file can have";
+    case platform::kAGameFile:
+      return "it is one of the game's files";
+    case platform::kTheColourList:
+      return "it is the colour list";
+    case platform::kDanglingLink:
+      return "it is a symbolic link to a missing file";
     default:
       return "";
   }
@@ -151,6 +185,30 @@ void AddCause(ProblemLine* line, const FailureCause& cause) {
 
 }  // namespace
 
+std::size_t EscapeForShow(std::string_view text, bool utf8, char* out,
+                          std::size_t size) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t n = 0;
+  while (!text.empty()) {
+    auto c = static_cast<unsigned char>(text[0]);
+    std::size_t keep = c < 32 || c == 127 ? 0 : utf8 ? Utf8SequenceAt(text) : 1;
+    if (keep == 0) {
+      if (n + 4 > size) break;
+      out[n++] = '\\';
+      out[n++] = 'x';
+      out[n++] = kHex[c >> 4];
+      out[n++] = kHex[c & 15];
+      keep = 1;
+    } else {
+      if (n + keep > size) break;
+      std::memcpy(out + n, text.data(), keep);
+      n += keep;
+    }
+    text.remove_prefix(keep);
+  }
+  return n;
+}
+
 const StepLocation& LocationOf(Step step) {
   return kLocations[static_cast<std::size_t>(step)];
 }
@@ -179,7 +237,7 @@ void SayProblem(std::string_view problem, const FailureCause& cause) {
   line.Add(": ");
   line.Add(problem);
   AddCause(&line, cause);
-  line.Add(platform::kShellLineEnd);
+  line.End();
   (void)platform::WriteAll(platform::StandardError(), line.chars.data(),
                            line.length);
 }

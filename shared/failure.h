@@ -55,6 +55,15 @@ const StepLocation& LocationOf(Step step);
 // returns its length.
 std::size_t FormatFailureReport(int code, Step step, char* out);
 
+// `text` as it can be shown on a terminal or in a log without moving the
+// cursor or forging a line: every control byte (below 32, and 127) and, when
+// `utf8`, every byte that is not part of valid UTF-8 becomes "\x" and two
+// hex digits; every other byte, a backslash included, stays as it is.
+// Writes at most `size` bytes to `out`, never part of an escape or of a
+// character; returns the number written.
+std::size_t EscapeForShow(std::string_view text, bool utf8, char* out,
+                          std::size_t size);
+
 // The program's name, at the start of every line on standard error.
 void SetProgramName(std::string_view name);
 

@@ -54,11 +54,13 @@ void Flush(TextOut* out) { WriteBuffer(out); }
 
 void CloseText(TextOut* out, Step close_step) {
   WriteBuffer(out);
-  // Only a file that held a longer text, or that another run made longer,
-  // is cut: the cut costs a file system far more than a look at the size.
-  auto written = static_cast<long long>(out->written);
-  bool cut = platform::FileSize(out->file) == written ||
-             platform::SetSize(out->file, out->written);
+  // The file was cut to nothing when it was made; only another run writing
+  // into it meanwhile can have left it longer than this text. A cut only
+  // ever shortens: a file that the other run has cut already is never made
+  // longer again (it would end in zero bytes).
+  long long size = platform::FileSize(out->file);
+  bool cut = size >= 0 && (size <= static_cast<long long>(out->written) ||
+                           platform::SetSize(out->file, out->written));
   if (!cut || !platform::Close(&out->file)) {
     Fail(kWriteFailure, close_step, SystemCause(out->name.view()));
   }

@@ -156,19 +156,10 @@ bool Overwrite(platform::FileHandle file, const SettingsBytes& bytes,
          platform::FlushToDisk(file);
 }
 
-bool IsAGameFile(platform::FileHandle file) {
-  for (std::string_view name : kGameFileNames) {
-    if (platform::IsFileNamed(file, name)) return true;
-  }
-  return false;
-}
-
-// Gives the save up, the file as it was: a file the save created is
-// removed again, so that none is left where there was none.
+// Gives the save up, the file as it was.
 [[noreturn]] void GiveUp(platform::RewriteFile* target, int code, Step step,
                          const FailureCause& cause) {
   (void)platform::Close(&target->file);
-  if (target->created) (void)platform::RemoveFile(target->path);
   Fail(code, step, cause);
 }
 
@@ -177,63 +168,116 @@ FailureCause Because(int error, std::string_view reason = {}) {
   return FailureCause{kSettingsFileName, error, reason};
 }
 
-// Opens the settings file to be saved into: only a file of its own, never
-// a FIFO or a device, and never one of the game's files reached through a
-// link.
-void OpenForSave(platform::RewriteFile* target) {
-  if (int code = platform::OpenForRewrite(kSettingsFileName, target)) {
+FailureCause SizeLimitCause() {
+  return Because(0, "the file-size limit is below the 243-byte record");
+}
+
+// Whether the settings file may be saved into: only a file of its own,
+// never a FIFO or a device, and never one of the game's files reached
+// through a link. 0, or the file layer's cause.
+int RefusalOf(platform::FileHandle file) {
+  platform::FileIdentity identity;
+  if (!platform::IdentityOf(file, &identity)) return platform::LastError();
+  std::array<platform::ForbiddenFile, std::size(kGameFileNames)> game{};
+  std::size_t known = 0;
+  for (std::string_view name : kGameFileNames) {
+    if (platform::IdentityOfNamed(name, &game[known].identity)) {
+      game[known++].cause = platform::kAGameFile;
+    }
+  }
+  return platform::OutputRefusal(identity, game.data(), known);
+}
+
+// Gives a first save up: the temporary file goes.
+[[noreturn]] void GiveUpNew(platform::FileHandle* file,
+                            const platform::HostPath& temporary, int code,
+                            Step step, const FailureCause& cause) {
+  (void)platform::Close(file);
+  (void)platform::RemoveFile(temporary);
+  Fail(code, step, cause);
+}
+
+// A settings file that does not exist yet appears whole or not at all: the
+// record is written and put on the disk under a temporary name beside it,
+// which then becomes the settings file's name unless a file of that name
+// has appeared meanwhile (code 5, nothing replaced). A save killed on the
+// way leaves no settings file (the temporary one may stay behind); every
+// failure removes the temporary file.
+void SaveNew(const platform::HostPath& path, const SettingsBytes& bytes) {
+  platform::HostPath temporary;
+  platform::FileHandle file;
+  if (int code = platform::CreateTemporaryBeside(path, &temporary, &file)) {
     Fail(code, Step::kSettingsCreate, Because(platform::LastError()));
   }
-  if (!platform::IsRegularFile(target->file)) {
-    GiveUp(target, kAccessDenied, Step::kSettingsCreate,
-           Because(platform::kNotARegularFile));
+  if (!platform::FitsSizeLimit(bytes.size())) {
+    GiveUpNew(&file, temporary, kWriteFailure, Step::kSettingsWrite,
+              SizeLimitCause());
   }
-  if (IsAGameFile(target->file)) {
-    GiveUp(target, kAccessDenied, Step::kSettingsCreate,
-           Because(0, "it is one of the game's files"));
+  if (!platform::WriteAllAt(file, 0, bytes.data(), bytes.size()) ||
+      !platform::FlushToDisk(file)) {
+    GiveUpNew(&file, temporary, kWriteFailure, Step::kSettingsWrite,
+              Because(platform::LastError()));
+  }
+  if (!platform::Close(&file)) {
+    GiveUpNew(&file, temporary, kWriteFailure, Step::kSettingsClose,
+              Because(platform::LastError()));
+  }
+  if (int code = platform::PublishNew(temporary, path)) {
+    GiveUpNew(&file, temporary, code, Step::kSettingsCreate,
+              Because(platform::LastError()));
+  }
+}
+
+// An existing file is rewritten in place rather than replaced by a new one
+// renamed over it: that keeps what makes it the operator's file (its owner,
+// mode, hard links, the spelling of its name) and needs no write access to
+// the directory. It is not cut before the write, and what it held is
+// remembered first, so that when the write, the cut, the flush to the disk
+// or the close fails, the old contents are written back and a save reported
+// as failed leaves the file as it was. A file that may be written but not
+// read has nothing to remember; it is saved all the same.
+void SaveInPlace(platform::RewriteFile* target, const SettingsBytes& bytes) {
+  if (int cause = RefusalOf(target->file)) {
+    GiveUp(target, kAccessDenied, Step::kSettingsCreate, Because(cause));
+  }
+  OldContents old;
+  if (target->readable && !Remember(target->file, &old)) {
+    GiveUp(target, kWriteFailure, Step::kSettingsWrite,
+           Because(platform::LastError()));
+  }
+  if (!platform::FitsSizeLimit(bytes.size())) {
+    GiveUp(target, kWriteFailure, Step::kSettingsWrite, SizeLimitCause());
+  }
+  if (!Overwrite(target->file, bytes, old)) {
+    FailureCause cause = Because(platform::LastError());
+    if (target->readable) PutBack(target->file, old);
+    GiveUp(target, kWriteFailure, Step::kSettingsWrite, cause);
+  }
+  if (!platform::Close(&target->file)) {
+    FailureCause cause = Because(platform::LastError());
+    // The new record is on the disk, but the save is reported as failed:
+    // the file goes back to what it was.
+    if (target->readable &&
+        platform::ReopenForWrite(target->path, &target->file) == 0) {
+      PutBack(target->file, old);
+      (void)platform::Close(&target->file);
+    }
+    Fail(kWriteFailure, Step::kSettingsClose, cause);
   }
 }
 
 }  // namespace
 
-// The file is rewritten in place rather than replaced by a new one renamed
-// over it: that keeps what makes it the operator's file (its owner, mode,
-// hard links, the spelling of its name) and needs no write access to the
-// directory. It is not cut before the write, and what it held is remembered
-// first, so that when the write, the cut, the flush to the disk or the close
-// fails, the old contents are written back and a save reported as failed
-// leaves the file as it was. A file that may be written but not read has
-// nothing to remember; it is saved all the same.
 void SaveSettings(const ValueSettings& settings) {
   SettingsBytes bytes = EncodeSettings(settings);
   platform::RewriteFile target;
-  OpenForSave(&target);
-  OldContents old;
-  if (target.readable && !Remember(target.file, &old)) {
-    GiveUp(&target, kWriteFailure, Step::kSettingsWrite,
-           Because(platform::LastError()));
+  if (int code = platform::OpenForRewrite(kSettingsFileName, &target)) {
+    Fail(code, Step::kSettingsCreate, Because(platform::LastError()));
   }
-  if (!platform::FitsSizeLimit(bytes.size())) {
-    GiveUp(&target, kWriteFailure, Step::kSettingsWrite,
-           Because(0, "the file-size limit is below the 243-byte record"));
-  }
-  if (!Overwrite(target.file, bytes, old)) {
-    FailureCause cause = Because(platform::LastError());
-    if (target.readable) PutBack(target.file, old);
-    GiveUp(&target, kWriteFailure, Step::kSettingsWrite, cause);
-  }
-  if (!platform::Close(&target.file)) {
-    FailureCause cause = Because(platform::LastError());
-    // The new record is on the disk, but the save is reported as failed:
-    // the file goes back to what it was.
-    if (target.created) {
-      (void)platform::RemoveFile(target.path);
-    } else if (target.readable &&
-               platform::ReopenForWrite(target.path, &target.file) == 0) {
-      PutBack(target.file, old);
-      (void)platform::Close(&target.file);
-    }
-    Fail(kWriteFailure, Step::kSettingsClose, cause);
+  if (target.missing) {
+    SaveNew(target.path, bytes);
+  } else {
+    SaveInPlace(&target, bytes);
   }
 }
 

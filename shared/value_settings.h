@@ -93,9 +93,10 @@ ValueSettings ReadSettings(platform::FileHandle file);
 
 // Makes "QZVALUE.DAT" in the current directory hold exactly the 243-byte
 // record, on the disk before it returns; every failure stops with the
-// failure report and leaves the file as it was. A settings file that is not
-// a regular file, or that is one of the game's files (through a link), is
-// refused with code 5 at the create step, untouched.
+// failure report and leaves the file as it was (or absent, when it was).
+// A settings file that is not a regular file, that is one of the game's
+// files (through a link), or that is a link to a missing file, is refused
+// with code 5 at the create step, untouched.
 void SaveSettings(const ValueSettings& settings);
 
 }  // namespace wealth

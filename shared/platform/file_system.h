@@ -35,10 +35,15 @@ namespace wealth::platform {
 
 // The line end of the texts meant for shells and logs (--help, --version,
 // the lines on standard error): LF on POSIX systems, CR LF on Windows.
+// Names and the system's messages are UTF-8 on POSIX systems, so a byte
+// that is not part of valid UTF-8 is shown as an escape there; on Windows
+// they are in the console's code page, where every byte is a character.
 #ifdef _WIN32
 inline constexpr std::string_view kShellLineEnd = "\r\n";
+inline constexpr bool kTextIsUtf8 = false;
 #else
 inline constexpr std::string_view kShellLineEnd = "\n";
+inline constexpr bool kTextIsUtf8 = true;
 #endif
 
 // Why the last call of this layer that failed did, for the line on standard
@@ -49,6 +54,9 @@ int LastError();
 inline constexpr int kNotARegularFile = -1;  // a FIFO, a device, a directory
 inline constexpr int kOneOfTheInputs = -2;   // an output that is an input
 inline constexpr int kNulInName = -3;        // a name no file can have
+inline constexpr int kAGameFile = -4;        // a settings file that is one
+inline constexpr int kTheColourList = -5;    // a plain list that is it
+inline constexpr int kDanglingLink = -6;     // a link to a missing file
 
 // The system's text for an error number of LastError() (above 0), in
 // `out`; returns its length.
@@ -80,50 +88,107 @@ struct HostPath {
 
 // The host's name for a DOS name, as the functions below open it: every
 // component found ignoring case where it exists, the rest as written. For
-// messages; a name that cannot be mapped at all (one holding a NUL, one too
-// long) is returned as written, control bytes as '?'.
+// messages (which show its control bytes safely); a name that cannot be
+// mapped at all (one holding a NUL, one too long) is returned as written.
 void HostNameOf(std::string_view dos_name, HostPath* out);
+
+// The name as written, as far as it fits.
+inline void CopyAsWritten(std::string_view dos_name, HostPath* out) {
+  out->length = 0;
+  for (char c : dos_name) {
+    if (out->length + 1 == out->chars.size()) break;
+    out->chars[out->length++] = c;
+  }
+  out->chars[out->length] = '\0';
+}
 
 // Opens an existing file for reading and writing. Returns 0 or a DOS code.
 int OpenReadWrite(std::string_view dos_name, FileHandle* out);
 
-// Creates or opens a file for writing text into, for the run's outputs,
-// positioned at its start. The open never waits (a FIFO), and the file must
-// be a regular file that is none of `inputs` (the same file reached through
-// a symbolic or hard link, a case variant or another directory): anything
-// else is refused with kAccessDenied, left as it was. An existing name that
-// differs only in case is renamed to the one written. Nothing is cut: the
-// text is written over what the file held, and cut to its own length when
-// it closes (text_output.h), so that a file system does not free the old
-// blocks only to take new ones. Returns 0 or a DOS code.
-int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
-                 std::size_t input_count, FileHandle* out);
+// What tells one file from another, whatever names or links lead to it,
+// and whether it is a regular file (not a directory, a FIFO or a device).
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool regular = false;
+};
+
+// The identity of an open file. False on failure.
+bool IdentityOf(FileHandle file, FileIdentity* out);
+
+// The identity of the file that `dos_name` names, found as OpenReadWrite
+// would find it. False when there is none.
+bool IdentityOfNamed(std::string_view dos_name, FileIdentity* out);
+
+// A file that an output must never be, and the cause given when it is (one
+// of this layer's own causes above).
+struct ForbiddenFile {
+  FileIdentity identity;
+  int cause = kOneOfTheInputs;
+};
+
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.volume == b.volume && a.index == b.index;
+}
+
+// Whether a file may be written as an output: 0, or why not: kNotARegularFile,
+// or the cause of the forbidden file it is. Both platforms, and the settings
+// save, decide here.
+inline int OutputRefusal(const FileIdentity& file,
+                         const ForbiddenFile* forbidden,
+                         std::size_t forbidden_count) {
+  if (!file.regular) return kNotARegularFile;
+  for (std::size_t i = 0; i < forbidden_count; ++i) {
+    if (SameFile(file, forbidden[i].identity)) return forbidden[i].cause;
+  }
+  return 0;
+}
+
+// Creates or opens a file for writing text into, for the run's outputs.
+// The open never waits (a FIFO) and changes nothing until the file is known
+// to be a regular file that is none of `forbidden` (the same file reached
+// through a symbolic or hard link, a case variant or another directory):
+// anything else is refused with kAccessDenied, left as it was. Only then is
+// an existing name that differs only in case renamed to the one written, and
+// the file cut to nothing, so that whatever happens to the run afterwards
+// the file never holds the earlier text. `*identity` receives the file's
+// identity. Returns 0 or a DOS code.
+int CreateOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
+                 std::size_t forbidden_count, FileHandle* out,
+                 FileIdentity* identity);
 
 // A file opened to be rewritten in place (the settings save).
 struct RewriteFile {
   FileHandle file;
-  HostPath path;          // as opened, to open it again or remove it
-  bool created = false;   // it did not exist: the open made it
+  HostPath path;          // as opened, to open it again
+  bool missing = false;   // there is no such file: nothing was opened, and
+                          // `path` is the name to make it under
   bool readable = false;  // opened for reading too (not a write-only file)
 };
 
 // Opens an existing file for reading and writing, or for writing alone when
-// reading it is not allowed, or creates it under the name as written when it
-// is missing. The open never waits. Returns 0 or a DOS code.
+// reading it is not allowed. A missing file is not made here (see
+// `missing`); a symbolic link to a missing file is refused (kAccessDenied,
+// kDanglingLink). The open never waits. Returns 0 or a DOS code.
 int OpenForRewrite(std::string_view dos_name, RewriteFile* out);
 
 // Opens the file at `path` (from OpenForRewrite) again for writing.
 int ReopenForWrite(const HostPath& path, FileHandle* out);
 
+// Creates a new, empty file for writing under a name of its own in the
+// directory of `path`, which says that it holds a save under way. Returns 0
+// or a DOS code.
+int CreateTemporaryBeside(const HostPath& path, HostPath* temporary,
+                          FileHandle* out);
+
+// Gives the closed file at `temporary` the name `path`, never replacing a
+// file that has appeared there meanwhile (kAccessDenied). Where the file
+// system has no hard links to do that with, it is renamed, and there alone
+// such a file is replaced. Returns 0 or a DOS code.
+int PublishNew(const HostPath& temporary, const HostPath& path);
+
 // Removes the file at `path`. False on failure.
 bool RemoveFile(const HostPath& path);
-
-// Whether the file is a regular file (not a directory, FIFO or device).
-bool IsRegularFile(FileHandle file);
-
-// Whether `dos_name`, found as OpenReadWrite would find it, names `file`
-// itself: the same file, whatever links lead to it.
-bool IsFileNamed(FileHandle file, std::string_view dos_name);
 
 // Whether the process may make a file `size` bytes long (its file-size
 // limit), so that a rewrite that cannot end is never begun.
@@ -158,11 +223,6 @@ std::size_t WriteWithoutWaiting(FileHandle file, const void* data,
 // Makes the file `size` bytes long, cutting what lies beyond. False on
 // failure.
 bool SetSize(FileHandle file, std::uint64_t size);
-
-// Cuts the file at its current position: what lies beyond it goes. For a
-// file written from its start, that leaves what was written. False on
-// failure. Safe in a signal handler.
-bool EndAtPosition(FileHandle file);
 
 // Puts what has been written to the file on the disk. False on failure.
 bool FlushToDisk(FileHandle file);

@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <span>
 
 #include "shared/failure_codes.h"
 #include "shared/platform/file_system.h"
@@ -33,6 +35,16 @@ bool Failed() {
 }
 
 int Fd(FileHandle file) { return static_cast<int>(NativeOf(file)); }
+
+// Makes the system call `call` again for as long as a signal interrupts it.
+template <typename SystemCall>
+auto Retried(SystemCall call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
 
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -202,10 +214,7 @@ int DosCode(int error, const HostPath& path) {
 // Opens the host path, retrying when a signal interrupts. Returns 0 or the
 // host's error.
 int OpenHostError(const HostPath& path, int flags, FileHandle* out) {
-  int fd;
-  do {
-    fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = Retried([&] { return open(path.c_str(), flags | O_CLOEXEC, 0666); });
   if (fd < 0) return Note(errno);
   *out = FromNative(fd);
   return 0;
@@ -243,17 +252,10 @@ bool Describe(FileHandle file, struct stat* st) {
   return fstat(Fd(file), st) == 0;
 }
 
-bool SameIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool IsAnyOf(const struct stat& st, const FileHandle* files,
-             std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    struct stat other;
-    if (Describe(files[i], &other) && SameIdentity(st, other)) return true;
-  }
-  return false;
+FileIdentity IdentityFrom(const struct stat& st) {
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                      static_cast<std::uint64_t>(st.st_ino),
+                      S_ISREG(st.st_mode)};
 }
 
 // From now on reads and writes wait again, as they do on any file.
@@ -304,6 +306,10 @@ int OpenOutputEntry(std::string_view dos_name, OutputEntry* entry,
     }
     error = OpenHostError(*name, kOutputFlags | O_CREAT, out);
   }
+  // A FIFO that nobody reads, or a socket: no device to write to, and in
+  // any case not a regular file.
+  if (error == ENXIO) error = Note(kNotARegularFile);
+  if (error < 0) return kAccessDenied;
   return error == 0 ? 0 : DosCode(error, entry->path);
 }
 
@@ -313,12 +319,7 @@ void HostNameOf(std::string_view dos_name, HostPath* out) {
   int saved = g_last_error;  // a message about the last failure is made
   if (MapName(dos_name, LastPart::kMatch, out, nullptr) != 0 &&
       MapName(dos_name, LastPart::kExact, out, nullptr) != 0) {
-    out->length = 0;
-    for (char c : dos_name) {
-      if (out->length + 1 == out->chars.size()) break;
-      out->chars[out->length++] = static_cast<unsigned char>(c) < 32 ? '?' : c;
-    }
-    out->chars[out->length] = '\0';
+    CopyAsWritten(dos_name, out);
   }
   g_last_error = saved;
 }
@@ -331,26 +332,51 @@ int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
   return error == 0 ? 0 : DosCode(error, path);
 }
 
-int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
-                 std::size_t input_count, FileHandle* out) {
+int CreateOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
+                 std::size_t forbidden_count, FileHandle* out,
+                 FileIdentity* identity) {
   OutputEntry entry;
   if (int code = OpenOutputEntry(dos_name, &entry, out)) return code;
   const HostPath& path = entry.path;
   struct stat st;
   if (!Describe(*out, &st)) return Refuse(out, errno, path);
-  if (!S_ISREG(st.st_mode)) return Refuse(out, kNotARegularFile, path);
-  if (IsAnyOf(st, inputs, input_count)) {
-    return Refuse(out, kOneOfTheInputs, path);
+  *identity = IdentityFrom(st);
+  if (int cause = OutputRefusal(*identity, forbidden, forbidden_count)) {
+    return Refuse(out, cause, path);
   }
   if (entry.respell && rename(entry.variant.c_str(), path.c_str()) != 0) {
     return Refuse(out, errno, path);
   }
-  if (!Blocking(*out)) return Refuse(out, g_last_error, path);
+  if ((st.st_size != 0 && !SetSize(*out, 0)) || !Blocking(*out)) {
+    return Refuse(out, g_last_error, path);
+  }
   return 0;
 }
 
+bool IdentityOf(FileHandle file, FileIdentity* out) {
+  struct stat st;
+  if (!Describe(file, &st)) return Failed();
+  *out = IdentityFrom(st);
+  return true;
+}
+
+bool IdentityOfNamed(std::string_view dos_name, FileIdentity* out) {
+  HostPath path;
+  struct stat st;
+  if (MapName(dos_name, LastPart::kExact, &path, nullptr) != 0) return false;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT ||
+        MapName(dos_name, LastPart::kMatch, &path, nullptr) != 0 ||
+        stat(path.c_str(), &st) != 0) {
+      return false;
+    }
+  }
+  *out = IdentityFrom(st);
+  return true;
+}
+
 int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
-  out->created = false;
+  out->missing = false;
   out->readable = true;
   int code = 0;
   int error = OpenExactFirst(dos_name, O_RDWR | O_NONBLOCK, &out->path,
@@ -363,9 +389,14 @@ int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
     out->readable = false;
   }
   if (error == ENOENT) {
-    error = OpenHostError(out->path, O_RDWR | O_NONBLOCK | O_CREAT | O_EXCL,
-                          &out->file);
-    out->created = error == 0;
+    // A name that is there although its file is not: a link to nothing,
+    // which a save must neither follow nor replace.
+    if (Exists(out->path.c_str())) {
+      Note(kDanglingLink);
+      return kAccessDenied;
+    }
+    out->missing = true;
+    return 0;
   }
   if (error != 0) return DosCode(error, out->path);
   if (!Blocking(out->file)) return Refuse(&out->file, g_last_error, out->path);
@@ -376,27 +407,54 @@ int ReopenForWrite(const HostPath& path, FileHandle* out) {
   return OpenHost(path, O_WRONLY, out);
 }
 
+int CreateTemporaryBeside(const HostPath& path, HostPath* temporary,
+                          FileHandle* out) {
+  // "<name>.saving.<six letters>": made new (O_EXCL), so that a name left
+  // by an earlier save that was killed is passed over, never reused.
+  static unsigned attempt = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    unsigned long mix = static_cast<unsigned long>(getpid()) * 2654435761u +
+                        static_cast<unsigned long>(time(nullptr)) * 40503u +
+                        ++attempt * 97u;
+    char suffix[7];
+    for (char& c : std::span(suffix, 6)) {
+      c = static_cast<char>('a' + mix % 26);
+      mix /= 26;
+    }
+    suffix[6] = '\0';
+    *temporary = path;
+    if (!ExtendPath(temporary, ".saving.") || !ExtendPath(temporary, suffix)) {
+      Note(ENAMETOOLONG);
+      return kPathNotFound;
+    }
+    int error = OpenHostError(*temporary,
+                              O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK, out);
+    if (error == EEXIST) continue;
+    if (error != 0) return DosCode(error, *temporary);
+    if (!Blocking(*out)) return Refuse(out, g_last_error, *temporary);
+    return 0;
+  }
+  return DosCode(Note(EEXIST), *temporary);
+}
+
+int PublishNew(const HostPath& temporary, const HostPath& path) {
+  if (link(temporary.c_str(), path.c_str()) == 0) {
+    // The file has its name; the temporary one only leads there too.
+    (void)unlink(temporary.c_str());
+    return 0;
+  }
+  int error = errno;
+  if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
+    // No hard links here (a FAT file system, many network shares).
+    if (rename(temporary.c_str(), path.c_str()) == 0) return 0;
+    error = errno;
+  }
+  Note(error);
+  return error == EEXIST ? kAccessDenied : DosCode(error, path);
+}
+
 bool RemoveFile(const HostPath& path) {
   return unlink(path.c_str()) == 0 || Failed();
-}
-
-bool IsRegularFile(FileHandle file) {
-  struct stat st;
-  return Describe(file, &st) && S_ISREG(st.st_mode);
-}
-
-bool IsFileNamed(FileHandle file, std::string_view dos_name) {
-  HostPath path;
-  struct stat named, st;
-  if (MapName(dos_name, LastPart::kExact, &path, nullptr) != 0) return false;
-  if (stat(path.c_str(), &named) != 0) {
-    if (errno != ENOENT ||
-        MapName(dos_name, LastPart::kMatch, &path, nullptr) != 0 ||
-        stat(path.c_str(), &named) != 0) {
-      return false;
-    }
-  }
-  return Describe(file, &st) && SameIdentity(st, named);
 }
 
 bool FitsSizeLimit(std::uint64_t size) {
@@ -407,7 +465,11 @@ bool FitsSizeLimit(std::uint64_t size) {
 
 long long FileSize(FileHandle file) {
   struct stat st;
-  return Describe(file, &st) ? static_cast<long long>(st.st_size) : -1;
+  if (!Describe(file, &st)) {
+    Note(errno);
+    return -1;
+  }
+  return static_cast<long long>(st.st_size);
 }
 
 long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
@@ -415,10 +477,11 @@ long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
   auto* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = pread(Fd(file), bytes + done, size - done,
-                      static_cast<off_t>(offset + done));
+    ssize_t n = Retried([&] {
+      return pread(Fd(file), bytes + done, size - done,
+                   static_cast<off_t>(offset + done));
+    });
     if (n < 0) {
-      if (errno == EINTR) continue;
       Note(errno);
       return -1;
     }
@@ -438,11 +501,8 @@ bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
 bool WriteAll(FileHandle file, const void* data, std::size_t size) {
   auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = write(Fd(file), bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Failed();
-    }
+    ssize_t n = Retried([&] { return write(Fd(file), bytes, size); });
+    if (n < 0) return Failed();
     bytes += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -453,11 +513,10 @@ bool WriteAllAt(FileHandle file, std::uint64_t offset, const void* data,
                 std::size_t size) {
   auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = pwrite(Fd(file), bytes, size, static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Failed();
-    }
+    ssize_t n = Retried([&] {
+      return pwrite(Fd(file), bytes, size, static_cast<off_t>(offset));
+    });
+    if (n < 0) return Failed();
     bytes += n;
     offset += static_cast<std::uint64_t>(n);
     size -= static_cast<std::size_t>(n);
@@ -484,25 +543,14 @@ std::size_t WriteWithoutWaiting(FileHandle file, const void* data,
 }
 
 bool SetSize(FileHandle file, std::uint64_t size) {
-  int result;
-  do {
-    result = ftruncate(Fd(file), static_cast<off_t>(size));
-  } while (result != 0 && errno == EINTR);
-  return result == 0 || Failed();
-}
-
-bool EndAtPosition(FileHandle file) {
-  off_t here = lseek(Fd(file), 0, SEEK_CUR);
-  if (here < 0) return Failed();
-  return SetSize(file, static_cast<std::uint64_t>(here));
+  return Retried([&] {
+           return ftruncate(Fd(file), static_cast<off_t>(size));
+         }) == 0 ||
+         Failed();
 }
 
 bool FlushToDisk(FileHandle file) {
-  int result;
-  do {
-    result = fsync(Fd(file));
-  } while (result != 0 && errno == EINTR);
-  return result == 0 || Failed();
+  return Retried([&] { return fsync(Fd(file)); }) == 0 || Failed();
 }
 
 bool Close(FileHandle* file) {
@@ -519,18 +567,11 @@ bool PrepareFiles() {
   // still fails as it would have (EBADF) and no file opened later can
   // become standard input, output or error. One poll finds the closed ones.
   pollfd streams[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-  int polled;
-  do {
-    polled = poll(streams, 3, 0);
-  } while (polled < 0 && errno == EINTR);
-  if (polled < 0) return Failed();
+  if (Retried([&] { return poll(streams, 3, 0); }) < 0) return Failed();
   for (int fd = 0; fd < 3; ++fd) {
     if ((streams[fd].revents & POLLNVAL) == 0) continue;
     int flags = fd == 0 ? O_WRONLY : O_RDONLY;
-    int null;
-    do {
-      null = open("/dev/null", flags);
-    } while (null < 0 && errno == EINTR);
+    int null = Retried([&] { return open("/dev/null", flags); });
     if (null < 0) null = open("/", O_RDONLY);  // no /dev: a directory serves
     if (null < 0) return Failed();
     if (null != fd) {  // the lower ones are open, so this is not expected

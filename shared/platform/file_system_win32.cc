@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "shared/failure_codes.h"
 #include "shared/platform/file_system.h"
@@ -167,34 +168,21 @@ int OpenHost(const WideName& name, DWORD access, DWORD disposition,
   return 0;
 }
 
-// Two handles name the same file when the volume and the file index agree
-// (hard links included).
-bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a,
-                  const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
-// A file on a disk: not a pipe, a console or another device, nor a
-// directory.
-bool IsDiskFile(FileHandle file, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE h = AsHandle(file);
-  return GetFileType(h) == FILE_TYPE_DISK &&
-         GetFileInformationByHandle(h, info) &&
-         (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool IsAnyOf(const BY_HANDLE_FILE_INFORMATION& info, const FileHandle* files,
-             std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    BY_HANDLE_FILE_INFORMATION other;
-    if (GetFileInformationByHandle(AsHandle(files[i]), &other) &&
-        SameIdentity(info, other)) {
-      return true;
-    }
+// A file on a disk (not a pipe, a console or another device, nor a
+// directory) is a regular file; the volume and the file index tell it from
+// every other, hard links included. Only the file's identity is read.
+bool IdentityOfHandle(HANDLE h, FileIdentity* out) {
+  BY_HANDLE_FILE_INFORMATION info;
+  bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  if (!disk) {
+    *out = FileIdentity{};  // no file index to compare: nothing it is
+    return true;
   }
-  return false;
+  if (!GetFileInformationByHandle(h, &info)) return Failed();
+  out->volume = info.dwVolumeSerialNumber;
+  out->index = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  out->regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return true;
 }
 
 // The position of a read or write at `offset`.
@@ -214,12 +202,7 @@ DWORD Piece(std::size_t left) {
 }  // namespace
 
 void HostNameOf(std::string_view dos_name, HostPath* out) {
-  out->length = 0;
-  for (char c : dos_name) {
-    if (out->length + 1 == out->chars.size()) break;
-    out->chars[out->length++] = static_cast<unsigned char>(c) < 32 ? '?' : c;
-  }
-  out->chars[out->length] = '\0';
+  CopyAsWritten(dos_name, out);
 }
 
 int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
@@ -230,31 +213,56 @@ int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
   return OpenHost(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, out);
 }
 
-int CreateOutput(std::string_view dos_name, const FileHandle* inputs,
-                 std::size_t input_count, FileHandle* out) {
+int CreateOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
+                 std::size_t forbidden_count, FileHandle* out,
+                 FileIdentity* identity) {
   HostPath path;
   WideName name;
   if (int code = CopyName(dos_name, &path)) return code;
   if (!Widen(path, &name)) return kPathNotFound;
-  // Opened as it is, without cutting it: a pipe or a device, or one of the
-  // run's inputs, is refused before anything of it is changed.
+  // Opened as it is, without cutting it: a pipe or a device, or a file the
+  // run must not write, is refused before anything of it is changed.
   if (int code = OpenHost(name, GENERIC_WRITE, OPEN_ALWAYS, out)) return code;
-  BY_HANDLE_FILE_INFORMATION info;
-  bool disk_file = IsDiskFile(*out, &info);
-  if (!disk_file || IsAnyOf(info, inputs, input_count)) {
+  int cause = IdentityOf(*out, identity)
+                  ? OutputRefusal(*identity, forbidden, forbidden_count)
+                  : LastError();
+  if (cause != 0) {
     (void)Close(out);
-    Note(disk_file ? kOneOfTheInputs : kNotARegularFile);
-    return kAccessDenied;
+    Note(cause);
+    return cause < 0 ? kAccessDenied : DosCode(static_cast<DWORD>(cause));
   }
   RespellExisting(name);
+  if (FileSize(*out) != 0 && !SetSize(*out, 0)) {
+    int code = DosCode(GetLastError());
+    (void)Close(out);
+    return code;
+  }
   return 0;
+}
+
+bool IdentityOf(FileHandle file, FileIdentity* out) {
+  return IdentityOfHandle(AsHandle(file), out);
+}
+
+bool IdentityOfNamed(std::string_view dos_name, FileIdentity* out) {
+  HostPath path;
+  WideName name;
+  if (CopyName(dos_name, &path) != 0 || !Widen(path, &name)) return false;
+  // No access is asked for: only the file's identity is read.
+  HANDLE h = CreateFileW(
+      name.chars, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool known = IdentityOfHandle(h, out);
+  CloseHandle(h);
+  return known;
 }
 
 int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
   if (int code = CopyName(dos_name, &out->path)) return code;
   WideName name;
   if (!Widen(out->path, &name)) return kPathNotFound;
-  out->created = false;
+  out->missing = false;
   out->readable = true;
   int code =
       OpenHost(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, &out->file);
@@ -264,8 +272,8 @@ int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
     code = 0;
   }
   if (code == kFileNotFound) {
-    code = OpenHost(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, &out->file);
-    out->created = code == 0;
+    out->missing = true;
+    code = 0;
   }
   return code;
 }
@@ -276,31 +284,59 @@ int ReopenForWrite(const HostPath& path, FileHandle* out) {
   return OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, out);
 }
 
+namespace {
+
+// The directory part of `path` ("." for a bare name), for the temporary
+// file beside it.
+void DirectoryOf(const WideName& path, WideName* out) {
+  std::size_t last = LastComponent(path.chars);
+  if (last == 0) {
+    std::wcscpy(out->chars, L".");
+    return;
+  }
+  std::wmemcpy(out->chars, path.chars, last);
+  out->chars[last] = L'\0';
+}
+
+}  // namespace
+
+int CreateTemporaryBeside(const HostPath& path, HostPath* temporary,
+                          FileHandle* out) {
+  WideName name, directory, unique;
+  if (!Widen(path, &name)) return kPathNotFound;
+  DirectoryOf(name, &directory);
+  // "QZVnnnn.TMP": the system picks a name no file has and makes the file.
+  if (GetTempFileNameW(directory.chars, L"QZV", 0, unique.chars) == 0) {
+    return DosCode(GetLastError());
+  }
+  int n = WideCharToMultiByte(
+      CP_OEMCP, 0, unique.chars, -1, temporary->chars.data(),
+      static_cast<int>(temporary->chars.size()), nullptr, nullptr);
+  temporary->length = n > 0 ? static_cast<std::size_t>(n - 1) : 0;
+  if (int code = OpenHost(unique, GENERIC_WRITE, OPEN_EXISTING, out)) {
+    DeleteFileW(unique.chars);
+    return code;
+  }
+  return 0;
+}
+
+int PublishNew(const HostPath& temporary, const HostPath& path) {
+  WideName from, to;
+  if (!Widen(temporary, &from) || !Widen(path, &to)) return kPathNotFound;
+  // Without MOVEFILE_REPLACE_EXISTING a file that has appeared meanwhile
+  // stays, and the move fails.
+  if (MoveFileExW(from.chars, to.chars, MOVEFILE_WRITE_THROUGH)) return 0;
+  DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+    Note(static_cast<int>(error));
+    return kAccessDenied;
+  }
+  return DosCode(error);
+}
+
 bool RemoveFile(const HostPath& path) {
   WideName name;
   return Widen(path, &name) && (DeleteFileW(name.chars) != 0 || Failed());
-}
-
-bool IsRegularFile(FileHandle file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  return IsDiskFile(file, &info);
-}
-
-bool IsFileNamed(FileHandle file, std::string_view dos_name) {
-  HostPath path;
-  WideName name;
-  if (CopyName(dos_name, &path) != 0 || !Widen(path, &name)) return false;
-  // No access is asked for: only the file's identity is read.
-  HANDLE h = CreateFileW(
-      name.chars, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION named, info;
-  bool same = GetFileInformationByHandle(h, &named) &&
-              GetFileInformationByHandle(AsHandle(file), &info) &&
-              SameIdentity(named, info);
-  CloseHandle(h);
-  return same;
 }
 
 // Windows sets no file-size limit on a process.
@@ -308,7 +344,11 @@ bool FitsSizeLimit(std::uint64_t) { return true; }
 
 long long FileSize(FileHandle file) {
   LARGE_INTEGER size;
-  return GetFileSizeEx(AsHandle(file), &size) ? size.QuadPart : -1;
+  if (!GetFileSizeEx(AsHandle(file), &size)) {
+    Failed();
+    return -1;
+  }
+  return size.QuadPart;
 }
 
 long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
@@ -386,10 +426,6 @@ bool SetSize(FileHandle file, std::uint64_t size) {
           SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h) &&
           SetFilePointerEx(h, here, nullptr, FILE_BEGIN)) ||
          Failed();
-}
-
-bool EndAtPosition(FileHandle file) {
-  return SetEndOfFile(AsHandle(file)) != 0 || Failed();
 }
 
 bool FlushToDisk(FileHandle file) {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -778,6 +779,45 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
                        refused(place),
                        colour_created(place, false)});
     }
+  }
+  // Nor may the plain list be the colour list, whichever way they are
+  // linked: it is refused at its own create, and the colour list stays.
+  auto make_lists = [](const std::string& d) {
+    WriteFile(d + "/QZVALUE.CLR", "last night's colour list");
+    WriteFile(d + "/QZVALUE.BW", "last night's plain list");
+  };
+  struct ListLink {
+    const char* what;
+    const char* from;
+    const char* to;
+    bool hard;
+    bool colour_is_a_file;
+  } list_links[] = {
+      {"the plain list a symbolic link to the colour list", "QZVALUE.CLR",
+       "QZVALUE.BW", false, true},
+      {"the colour list a symbolic link to the plain list", "QZVALUE.BW",
+       "QZVALUE.CLR", false, false},
+      {"the two lists hard links of one file", "QZVALUE.CLR", "QZVALUE.BW",
+       true, true},
+  };
+  for (const ListLink& l : list_links) {
+    cases.push_back({l.what,
+                     "",
+                     [=](const std::string& d) {
+                       make_lists(d);
+                       std::string to = d + "/" + l.to;
+                       std::filesystem::remove(to);
+                       if (l.hard) {
+                         (void)link((d + "/" + l.from).c_str(), to.c_str());
+                       } else {
+                         (void)symlink(l.from, to.c_str());
+                       }
+                     },
+                     {},
+                     RLIM_INFINITY,
+                     5,
+                     banner + "Runtime error 005 at 0002:0020.\r\n",
+                     l.colour_is_a_file});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -136,6 +136,75 @@ TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
   }
 }
 
+// The reason names what is wrong with the list, and the line shows the name
+// safely: a list directory holding escape sequences and a line feed can
+// neither drive the terminal nor forge a second line.
+TEST(Diagnostics, WealthrankNamesTheRightCauseSafely) {
+  struct Case {
+    const char* what;
+    std::string directory;
+    std::function<void(const std::string&)> prepare;  // the game directory
+    int status;
+    std::string console;
+    std::string error;
+  } cases[] = {
+      {"a FIFO nobody reads as the colour list", "",
+       [](const std::string& d) { mkfifo((d + "/QZVALUE.CLR").c_str(), 0644); },
+       5, BannerLines() + "Runtime error 005 at 0002:0010.\r\n",
+       "wealthrank: cannot create the colour list QZVALUE.CLR: it is not a "
+       "regular file\n"},
+      {"the plain list a link to the colour list", "",
+       [](const std::string& d) {
+         (void)symlink("QZVALUE.CLR", (d + "/QZVALUE.BW").c_str());
+       },
+       5, BannerLines() + "Runtime error 005 at 0002:0020.\r\n",
+       "wealthrank: cannot create the plain list QZVALUE.BW: it is the colour "
+       "list\n"},
+      {"escape sequences and a line feed in the list directory",
+       "\x1b]0;TITLE\a\x1b[2J\nwealthrank: all fine\\",
+       [](const std::string&) {}, 3,
+       BannerLines() + "Runtime error 003 at 0002:0010.\r\n",
+       "wealthrank: cannot create the colour list "
+       "\\x1b]0;TITLE\\x07\\x1b[2J\\x0awealthrank: all fine/QZVALUE.CLR: No "
+       "such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFixture game;
+    game.SetDirectory(c.directory);
+    TempDir dir, elsewhere;
+    game.WriteTo(dir.path());
+    c.prepare(dir.path());
+    std::string error_file = elsewhere / "stderr";
+    auto run = testing_support::RunWealthrank(dir.path(), [&] {
+      testing_support::RedirectStream(STDERR_FILENO, error_file);
+    });
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output, c.console);
+    EXPECT_EQ(ReadFile(error_file), c.error);
+  }
+}
+
+// A settings file that is a symbolic link to a missing file is neither
+// followed nor replaced by the save, and the reason says what it is.
+TEST(Diagnostics, WealtheditSaysTheSettingsFileIsADanglingLink) {
+  TempDir game, elsewhere;
+  ASSERT_EQ(symlink("GONE.DAT", (game / "QZVALUE.DAT").c_str()), 0);
+  std::string stdout_file = elsewhere / "stdout";
+  TerminalRun run(game.path(), stdout_file, 0, Surroundings{});
+  ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+  run.Type("0\r");
+  EXPECT_EQ(run.Wait(), 5);
+  EXPECT_EQ(ReadFile(stdout_file), "Runtime error 005 at 0001:0020.\r\n");
+  const std::string line =
+      "wealthedit: cannot save the settings into QZVALUE.DAT: it is a "
+      "symbolic link to a missing file\r\n";
+  const std::string& screen = run.screen();
+  ASSERT_GE(screen.size(), line.size());
+  EXPECT_EQ(screen.substr(screen.size() - line.size()), line);
+  EXPECT_FALSE(testing_support::FileExists(game / "GONE.DAT"));
+}
+
 // The editor's report is followed, as the last thing it says, by the line
 // on standard error, written once the terminal has its own modes back.
 TEST(Diagnostics, WealtheditSaysWhyTheSaveFailed) {

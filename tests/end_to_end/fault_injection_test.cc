@@ -98,10 +98,14 @@ std::vector<Call> ParseTrace(const std::string& text) {
     } else {
       call.path = Between(line, paren, '<', '>');
     }
-    if (call.name == "pread64") {
-      std::size_t close = line.rfind(") =");
+    // (A call that a kill cut short shows no offset: "<unfinished ...>".)
+    std::size_t close = line.rfind(") =");
+    if (call.name == "pread64" && close != std::string::npos) {
       std::size_t comma = line.rfind(", ", close);
-      call.offset = std::stoll(line.substr(comma + 2, close - comma - 2));
+      std::string offset = line.substr(comma + 2, close - comma - 2);
+      if (std::isdigit(static_cast<unsigned char>(offset[0]))) {
+        call.offset = std::stoll(offset);
+      }
     }
     calls.push_back(call);
   }
@@ -123,15 +127,17 @@ std::string Upper(std::string s) {
 struct TracedRun {
   int status = -1;
   std::string console;  // standard output
+  std::string error;    // standard error
   std::string screen;   // the terminal, for the editor
   std::vector<Call> calls;
 };
 
 std::vector<std::string> StraceArguments(const std::string& trace,
-                                         const std::string& inject) {
+                                         const std::string& inject,
+                                         const char* traced = kTraced) {
   std::vector<std::string> args = {
       "-qq", "-y",  "-s", "0",
-      "-o",  trace, "-e", std::string("trace=") + kTraced};
+      "-o",  trace, "-e", std::string("trace=") + traced};
   if (!inject.empty()) {
     args.push_back("-e");
     args.push_back("inject=" + inject);
@@ -145,25 +151,28 @@ constexpr int kWaitMs = 20000;
 // The status of a child that could not start the tracer.
 constexpr int kNoTracer = 126;
 
-void RedirectStandardStreams(const std::string& console) {
+void RedirectStandardStreams(const std::string& console,
+                             const std::string& error) {
   testing_support::RedirectStream(STDIN_FILENO, "/dev/null");
   testing_support::RedirectStream(STDOUT_FILENO, console);
-  testing_support::RedirectStream(STDERR_FILENO, "/dev/null");
+  testing_support::RedirectStream(STDERR_FILENO, error);
 }
 
 // wealthrank in `dir`, standard output to a file beside it.
 TracedRun RunAnalyzer(const std::string& dir, const TempDir& scratch,
-                      const std::string& inject) {
-  std::string console = scratch / "console", trace = scratch / "trace";
+                      const std::string& inject, const char* traced = kTraced) {
+  std::string console = scratch / "console", trace = scratch / "trace",
+              error = scratch / "error";
   TracedRun run;
   run.status = testing_support::RunInChild([&] {
-                 RedirectStandardStreams(console);
+                 RedirectStandardStreams(console, error);
                  if (chdir(dir.c_str()) != 0) _exit(122);
-                 testing_support::ExecTraced(StraceArguments(trace, inject),
-                                             WEALTHRANK_PATH);
+                 testing_support::ExecTraced(
+                     StraceArguments(trace, inject, traced), WEALTHRANK_PATH);
                  _exit(kNoTracer);
                }).status;
   run.console = ReadFile(console);
+  run.error = ReadFile(error);
   run.calls = ParseTrace(ReadFile(trace));
   return run;
 }
@@ -177,12 +186,14 @@ struct Answer {
 
 TracedRun RunEditor(const std::string& dir, const TempDir& scratch,
                     const std::string& inject,
-                    const std::vector<Answer>& answers) {
-  std::string console = scratch / "console", trace = scratch / "trace";
+                    const std::vector<Answer>& answers,
+                    const char* traced = kTraced) {
+  std::string console = scratch / "console", trace = scratch / "trace",
+              error = scratch / "error";
   testing_support::Child editor({.output_pipe = false, .terminal = true}, [&] {
-    RedirectStandardStreams(console);
+    RedirectStandardStreams(console, error);
     if (chdir(dir.c_str()) != 0) _exit(122);
-    testing_support::ExecTraced(StraceArguments(trace, inject),
+    testing_support::ExecTraced(StraceArguments(trace, inject, traced),
                                 WEALTHEDIT_PATH);
     _exit(kNoTracer);
   });
@@ -197,6 +208,7 @@ TracedRun RunEditor(const std::string& dir, const TempDir& scratch,
     ADD_FAILURE() << "the editor did not end; screen: " << run.screen;
   }
   run.console = ReadFile(console);
+  run.error = ReadFile(error);
   run.calls = ParseTrace(ReadFile(trace));
   return run;
 }
@@ -333,8 +345,19 @@ std::string Inject(const Call& c, const std::string& error) {
   return c.name + ":error=" + error + ":when=" + std::to_string(c.occurrence);
 }
 
+// The process killed as it enters the call: nothing after it happens.
+std::string KillAt(const Call& c) {
+  return c.name + ":signal=KILL:when=" + std::to_string(c.occurrence);
+}
+
+// Every system call a run makes, for the kills.
+constexpr const char* kEveryCall = "all";
+
 // ---------------------------------------------------------------------------
 // wealthrank
+
+const std::set<std::string> kListNames = {"QZVALUE.CLR", "QZVALUE.BW"};
+const std::string kOldList(30000, 'o');
 
 // With and without the lists of an earlier run in place: a list that
 // exists is opened and written over, one that is missing is searched for
@@ -372,10 +395,9 @@ class AnalyzerFaults : public ::testing::TestWithParam<bool> {
       std::filesystem::copy_file(template_ / name, dir_ / name);
     }
     if (ListsBefore()) {
-      // Longer than the new ones, so that the cut at the close matters.
-      const std::string old_list(30000, 'o');
-      WriteFile(dir_ / "QZVALUE.CLR", old_list);
-      WriteFile(dir_ / "QZVALUE.BW", old_list);
+      // Longer than the new ones, so that a list the run has cut shows.
+      WriteFile(dir_ / "QZVALUE.CLR", kOldList);
+      WriteFile(dir_ / "QZVALUE.BW", kOldList);
     }
     before_ = Take(dir_.path(), names);
     return dir_.path();
@@ -387,24 +409,46 @@ class AnalyzerFaults : public ::testing::TestWithParam<bool> {
     }
   }
 
-  // What a run that stopped leaves in the lists: the start of this run's
-  // text, empty or partly written, once a list has been opened (`opened`:
-  // by the calls before the failed one), never the earlier run's passing
-  // for it; before that the list may still be as it was.
-  void ExpectListsLeft(const std::set<std::string>& opened,
+  // What a run that stopped leaves in the lists: each list that it made
+  // (`created`: its create finished before the call that failed) is empty,
+  // partly written or whole, and always the start of this run's text, never
+  // the earlier run's passing for it; one it had not made yet may still be
+  // as it was.
+  void ExpectListsLeft(const std::set<std::string>& created,
                        const std::string& what) {
     for (std::size_t i = 0; i < 2; ++i) {
       const char* list = i == 0 ? "QZVALUE.CLR" : "QZVALUE.BW";
       bool exists = std::filesystem::exists(dir_ / list);
       std::string text = exists ? ReadFile(dir_ / list) : "";
-      bool as_before = exists == ListsBefore() &&
-                       text.size() == (ListsBefore() ? 30000u : 0u);
-      if (opened.count(list) == 0 && as_before) continue;
+      bool as_before =
+          exists == ListsBefore() && text == (ListsBefore() ? kOldList : "");
+      if (created.count(list) == 0 && as_before) continue;
       EXPECT_TRUE(exists) << what << ": " << list;
       EXPECT_LE(text.size(), clean_lists_[i].size()) << what << ": " << list;
       EXPECT_EQ(clean_lists_[i].compare(0, text.size(), text), 0)
           << what << ": " << list << " is not the start of this run's";
     }
+  }
+
+  // The lists whose create is over once `calls` (a run's file calls, in
+  // order) have been made up to, not including, call number `upto`: the
+  // open, and for a list that held text, the cut that follows it.
+  static std::set<std::string> Created(const std::vector<Call>& calls,
+                                       std::size_t upto) {
+    std::set<std::string> created;
+    std::map<std::string, bool> opened;
+    for (std::size_t i = 0; i < upto && i < calls.size(); ++i) {
+      const Call& c = calls[i];
+      std::string name = Upper(BaseName(c.path));
+      if (kListNames.count(name) == 0) continue;
+      bool failed = c.line.find("= -1 ") != std::string::npos;
+      if (IsOpen(c) && !failed) opened[name] = true;
+      if (opened[name] && (c.name == "ftruncate" || c.name == "fcntl" ||
+                           IsWrite(c) || c.name == "close")) {
+        created.insert(name);
+      }
+    }
+    return created;
   }
 
   static int I16(const std::vector<std::uint8_t>& file, std::size_t at) {
@@ -468,16 +512,18 @@ const std::map<std::string, std::string> kListCreateLocations = {
 
 TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
   std::set<std::string> reached;
-  std::set<std::string> lists_opened;  // by the calls before this one
+  std::set<std::string> lists_written;  // by the calls so far
   std::string console_path = scratch_ / "console";
   std::string opening = "Opening Data Files\r\n";
   std::string not_found =
       clean_.console.substr(0, clean_.console.find(opening) + opening.size()) +
       "\aError: Data Files Not Found!\r\nClosing Data Files\r\n";
-  for (const Call& call : calls_) {
+  for (std::size_t index = 0; index < calls_.size(); ++index) {
+    const Call& call = calls_[index];
     std::string name = Upper(BaseName(call.path));
     bool console = call.path == console_path;
     bool list = kListWriteLocations.count(name) != 0;
+    if (list && IsWrite(call)) lists_written.insert(name);
     // The errors a create can meet, and their codes. (A list that exists
     // and is not found where it is looked for first is searched for, and
     // found.)
@@ -513,7 +559,7 @@ TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
         for (const char* list : {"QZVALUE.CLR", "QZVALUE.BW"}) {
           EXPECT_EQ(std::filesystem::exists(dir_ / list), ListsBefore());
           if (ListsBefore()) {
-            EXPECT_EQ(ReadFile(dir_ / list).size(), 30000u);
+            EXPECT_EQ(ReadFile(dir_ / list), kOldList);
           }
         }
       } else if (IsRead(call) && name == "QZVALUE.DAT") {
@@ -536,6 +582,11 @@ TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
       } else if (call.name == "close" && kCloseLocations.count(name) != 0) {
         ExpectReport(run, clean_.console, list ? 101 : 100,
                      {kCloseLocations.at(name)}, what, &reached);
+      } else if (call.name == "ftruncate" && list &&
+                 lists_written.count(name) == 0) {
+        // The cut of an existing list, once it is known to be a list.
+        ExpectReport(run, clean_.console, 5, {kListCreateLocations.at(name)},
+                     what, &reached);
       } else if ((call.name == "fsync" || call.name == "fdatasync" ||
                   call.name == "ftruncate") &&
                  list) {
@@ -545,10 +596,7 @@ TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
       } else {
         ADD_FAILURE() << "no documented outcome for " << call.line;
       }
-      if (run.status != 0) ExpectListsLeft(lists_opened, what);
-    }
-    if (list && IsOpen(call) && call.line.find("= -1 ") == std::string::npos) {
-      lists_opened.insert(name);
+      if (run.status != 0) ExpectListsLeft(Created(calls_, index), what);
     }
   }
   for (const char* location :
@@ -571,6 +619,25 @@ TEST_P(AnalyzerFaults, InterruptedCallsAreRetried) {
     EXPECT_EQ(ReadFile(dir_ / "QZVALUE.CLR"), clean_lists_[0]);
     EXPECT_EQ(ReadFile(dir_ / "QZVALUE.BW"), clean_lists_[1]);
     ExpectFilesKept(what);
+  }
+}
+
+// Killed as it enters any of its system calls, a run leaves each list
+// empty, partly written or whole, but always this run's; a list it had not
+// made yet is as it was. Nothing else is touched.
+TEST_P(AnalyzerFaults, KilledAtAnyCallLeavesEachListThisRunsOrAsItWas) {
+  TracedRun every = RunAnalyzer(Fresh(), scratch_, "", kEveryCall);
+  ASSERT_EQ(every.status, 0) << every.console;
+  ASSERT_GT(every.calls.size(), calls_.size());
+  for (std::size_t index = 0; index < every.calls.size(); ++index) {
+    const Call& call = every.calls[index];
+    if (call.name == "execve" || call.name == "exit_group") continue;
+    std::string what = call.line + " killed";
+    SCOPED_TRACE(what);
+    TracedRun run = RunAnalyzer(Fresh(), scratch_, KillAt(call), kEveryCall);
+    ASSERT_EQ(run.status, 128 + SIGKILL) << what;
+    ExpectFilesKept(what);
+    ExpectListsLeft(Created(every.calls, index), what);
   }
 }
 
@@ -610,15 +677,17 @@ class EditorFaults : public ::testing::Test {
     ASSERT_FALSE(calls_.empty());
   }
 
-  TracedRun Edit(const std::string& inject) {
+  TracedRun Edit(const std::string& inject, bool settings_before = true,
+                 const char* traced = kTraced) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
       std::filesystem::remove_all(entry.path());
     }
-    WriteFile(dir_ / "QZVALUE.DAT", original_);
+    if (settings_before) WriteFile(dir_ / "QZVALUE.DAT", original_);
     return RunEditor(dir_.path(), scratch_, inject,
                      {{"Enter Selection: ", "2\r"},
                       {"Enter New Value: ", "2.5\r"},
-                      {"Enter Selection: ", "0\r"}});
+                      {"Enter Selection: ", "0\r"}},
+                     traced);
   }
 
   TempDir dir_, scratch_;
@@ -701,6 +770,60 @@ TEST_F(EditorFaults, WriteOnlyOpenIsSavedBlind) {
                          call.flags.rfind("O_WRONLY", 0) == 0);
   }
   EXPECT_TRUE(written_only);
+}
+
+// A first save, where there was no settings file, killed as it enters any
+// of its system calls: the settings file is absent or the whole record,
+// never empty or short, so that neither program stops on it afterwards.
+TEST_F(EditorFaults, FirstSaveKilledAtAnyCallLeavesNoFileOrTheWholeRecord) {
+  TracedRun every = Edit("", false, kEveryCall);
+  ASSERT_EQ(every.status, 0) << every.screen;
+  ASSERT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_defaults_);
+  // The save begins where the settings file is looked for again, after the
+  // load found none.
+  std::size_t save = 0;
+  int looked_for = 0;
+  for (std::size_t i = 0; i < every.calls.size() && save == 0; ++i) {
+    const Call& c = every.calls[i];
+    if (IsOpen(c) && BaseName(c.path) == "QZVALUE.DAT" && ++looked_for == 2) {
+      save = i;
+    }
+  }
+  ASSERT_NE(save, 0u) << "no save found in the trace";
+  for (std::size_t i = save; i < every.calls.size(); ++i) {
+    const Call& call = every.calls[i];
+    if (call.name == "exit_group") continue;
+    std::string what = call.line + " killed";
+    SCOPED_TRACE(what);
+    TracedRun run = Edit(KillAt(call), false, kEveryCall);
+    EXPECT_EQ(run.status, 128 + SIGKILL);
+    if (testing_support::FileExists(dir_ / "QZVALUE.DAT")) {
+      EXPECT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_defaults_);
+    }
+  }
+}
+
+// The save's look at the file it opened fails: the system's reason, and the
+// file as it was.
+TEST_F(EditorFaults, SaveThatCannotLookAtTheFileSaysWhy) {
+  int fstats = 0;
+  bool loaded = false;
+  TracedRun every = Edit("", true, kEveryCall);
+  const Call* look = nullptr;
+  for (const Call& c : every.calls) {
+    loaded = loaded || (c.name == "close" && BaseName(c.path) == "QZVALUE.DAT");
+    if (loaded && c.line.find("AT_EMPTY_PATH") != std::string::npos &&
+        BaseName(c.path) == "QZVALUE.DAT" && ++fstats == 1) {
+      look = &c;
+    }
+  }
+  ASSERT_NE(look, nullptr) << "the save looks at no file";
+  TracedRun run = Edit(Inject(*look, "EIO"), true, kEveryCall);
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), original_);
+  EXPECT_EQ(run.error,
+            "wealthedit: cannot save the settings into QZVALUE.DAT: "
+            "Input/output error\n");
 }
 
 TEST_F(EditorFaults, InterruptedCallsAreRetried) {

@@ -21,10 +21,16 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
+// An output with nothing forbidden.
+int Create(std::string_view dos_name, FileHandle* file) {
+  FileIdentity identity;
+  return CreateOutput(dos_name, nullptr, 0, file, &identity);
+}
+
 std::string Mapped(std::string_view dos_name) {
   HostPath path;
   HostNameOf(dos_name, &path);
-  return path.c_str();
+  return std::string(path.c_str(), path.length);
 }
 
 // "C:" followed by the absolute host path written with backslashes.
@@ -70,7 +76,8 @@ TEST(DosNames, MapsOntoHostFileSystem) {
   EXPECT_EQ(OpenReadWrite("NOWHERE\\QZVALUE.CLR", &file), kPathNotFound);
   EXPECT_EQ(OpenReadWrite(std::string(2000, 'A'), &file), kPathNotFound)
       << "too long for the host path";
-  EXPECT_EQ(Mapped(std::string("A\0B", 3)), "A?B");
+  EXPECT_EQ(Mapped(std::string("A\0B", 3)), std::string("A\0B", 3))
+      << "as written, for the message to show";
 }
 
 TEST(DosNames, OpenErrorsBecomeDosCodes) {
@@ -81,8 +88,7 @@ TEST(DosNames, OpenErrorsBecomeDosCodes) {
   EXPECT_EQ(OpenReadWrite("GALABANK.DAT", &file), kFileNotFound);
   EXPECT_EQ(OpenReadWrite("NOWHERE\\GALABANK.DAT", &file), kPathNotFound);
   EXPECT_EQ(OpenReadWrite("QZDATA.DAT", &file), kAccessDenied);
-  EXPECT_EQ(CreateOutput("NOWHERE\\QZVALUE.CLR", nullptr, 0, &file),
-            kPathNotFound);
+  EXPECT_EQ(Create("NOWHERE\\QZVALUE.CLR", &file), kPathNotFound);
   EXPECT_FALSE(IsOpen(file));
 
   WriteFile("SHIPFILE.DAT", "x");
@@ -144,20 +150,17 @@ TEST(DosNames, CreateReplacesFileThatDiffersInCase) {
   mkdir("Lists", 0755);
   WriteFile("Lists/qzvalue.clr", "old list");
   FileHandle file;
-  ASSERT_EQ(CreateOutput("LISTS\\QZVALUE.CLR", nullptr, 0, &file), 0);
+  ASSERT_EQ(Create("LISTS\\QZVALUE.CLR", &file), 0);
   EXPECT_FALSE(FileExists("Lists/qzvalue.clr"));
-  // Written over, not cut: the writer cuts where its text ends.
+  EXPECT_EQ(ReadFile("Lists/QZVALUE.CLR"), "") << "cut when it is made";
   ASSERT_TRUE(WriteAll(file, "new", 3));
-  EXPECT_EQ(ReadFile("Lists/QZVALUE.CLR"), "new list");
-  ASSERT_TRUE(EndAtPosition(file));
   ASSERT_TRUE(Close(&file));
   EXPECT_EQ(ReadFile("Lists/QZVALUE.CLR"), "new");
 
   // A directory of that name is no file to replace: it stays, and the
   // create fails as it would for a directory named exactly so.
   mkdir("Lists/qzvalue.bw", 0755);
-  EXPECT_EQ(CreateOutput("LISTS\\QZVALUE.BW", nullptr, 0, &file),
-            kAccessDenied);
+  EXPECT_EQ(Create("LISTS\\QZVALUE.BW", &file), kAccessDenied);
   struct stat st;
   EXPECT_EQ(lstat("Lists/qzvalue.bw", &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -178,7 +181,7 @@ TEST(DosNames, NameWithNulReachesNoFile) {
   for (const std::string& name : names) {
     FileHandle file;
     RewriteFile rewrite;
-    EXPECT_EQ(CreateOutput(name, nullptr, 0, &file), kPathNotFound);
+    EXPECT_EQ(Create(name, &file), kPathNotFound);
     EXPECT_EQ(OpenReadWrite(name, &file), kPathNotFound);
     EXPECT_EQ(OpenForRewrite(name, &rewrite), kPathNotFound);
     EXPECT_FALSE(IsOpen(file));

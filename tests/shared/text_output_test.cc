@@ -24,7 +24,8 @@ struct FileText {
 
   explicit FileText(bool line_mode) {
     platform::FileHandle file;
-    EXPECT_EQ(platform::CreateOutput(path, nullptr, 0, &file), 0);
+    platform::FileIdentity identity;
+    EXPECT_EQ(platform::CreateOutput(path, nullptr, 0, &file, &identity), 0);
     Attach(&out, file, path, Step::kPlainListWrite, line_mode);
   }
   std::string Contents() { return ReadFile(path); }
@@ -74,6 +75,20 @@ TEST(TextOutput, CloseCutsTheFileToTheTextWritten) {
   testing_support::WriteFile(t.path, "a much longer list of another run\r\n");
   CloseText(&t.out, Step::kPlainListClose);
   EXPECT_EQ(t.Contents(), "short\r\n");
+}
+
+// Two runs writing the same list: the other one cut the file and wrote its
+// shorter list after this run's text reached the file. The close leaves the
+// other run's list whole; it never grows the file again, which would pad the
+// list with zero bytes.
+TEST(TextOutput, CloseNeverMakesTheFileLonger) {
+  FileText t(false);
+  Write(&t.out, std::string(9869, 'a'));
+  Flush(&t.out);
+  const std::string other(3383, 'b');
+  testing_support::WriteFile(t.path, other);  // cut, then written
+  CloseText(&t.out, Step::kPlainListClose);
+  EXPECT_EQ(t.Contents(), other);
 }
 
 // A signal's last words write what the console has gathered, as far as it
