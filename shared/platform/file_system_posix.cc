@@ -413,9 +413,9 @@ int CreateTemporaryBeside(const HostPath& path, HostPath* temporary,
   // by an earlier save that was killed is passed over, never reused.
   static unsigned attempt = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    unsigned long mix = static_cast<unsigned long>(getpid()) * 2654435761u +
-                        static_cast<unsigned long>(time(nullptr)) * 40503u +
-                        ++attempt * 97u;
+    std::uint64_t mix = static_cast<std::uint64_t>(getpid()) * 2654435761u +
+                        static_cast<std::uint64_t>(time(nullptr)) * 40503u +
+                        std::uint64_t{++attempt} * 97u;
     char suffix[7];
     for (char& c : std::span(suffix, 6)) {
       c = static_cast<char>('a' + mix % 26);

@@ -42,7 +42,7 @@ using testing_support::WriteFile;
 constexpr const char* kTraced =
     "open,openat,creat,read,pread64,readv,preadv,write,pwrite64,writev,"
     "pwritev,close,fsync,fdatasync,ftruncate,lseek,rename,renameat,renameat2,"
-    "unlink,unlinkat";
+    "link,linkat,unlink,unlinkat";
 
 const char* const kGameFiles[] = {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
                                   "GALABANK.DAT"};
@@ -800,6 +800,40 @@ TEST_F(EditorFaults, FirstSaveKilledAtAnyCallLeavesNoFileOrTheWholeRecord) {
     if (testing_support::FileExists(dir_ / "QZVALUE.DAT")) {
       EXPECT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_defaults_);
     }
+  }
+}
+
+// A first save's temporary file takes the settings file's name by a hard
+// link, which never replaces a file that appeared meanwhile: the save then
+// fails with 5 at its create step, and nothing stays behind. A file system
+// without hard links has the file renamed instead. Either way the temporary
+// file is gone after the save.
+TEST_F(EditorFaults, FirstSaveTakesTheNameOnlyWhileItIsFree) {
+  struct Case {
+    const char* error;  // of the link
+    int status;
+    bool saved;
+  } cases[] = {
+      {"EEXIST", 5, false}, {"EPERM", 0, true}, {"EOPNOTSUPP", 0, true},
+      {"ENOSYS", 0, true},  {"EIO", 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    TracedRun run =
+        Edit(std::string("link:error=") + c.error + ":when=1", false);
+    EXPECT_EQ(run.status, c.status) << run.screen;
+    if (c.saved) {
+      EXPECT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_defaults_);
+    } else {
+      EXPECT_FALSE(testing_support::FileExists(dir_ / "QZVALUE.DAT"));
+      EXPECT_EQ(run.console, Report(5, "0001:0020"));
+    }
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      (void)entry;
+      ++files;
+    }
+    EXPECT_EQ(files, c.saved ? 1u : 0u) << "a temporary file stayed behind";
   }
 }
 

@@ -39,6 +39,12 @@ std::string Listing(const std::string& dir) {
   return names;
 }
 
+// An output with nothing forbidden.
+int Create(std::string_view dos_name, FileHandle* file) {
+  FileIdentity identity;
+  return CreateOutput(dos_name, nullptr, 0, file, &identity);
+}
+
 TEST(Win32Files, NamesAreUsedAsTheyAreDriveLettersIncluded) {
   TempDir dir;
   std::string absolute =
@@ -62,7 +68,7 @@ TEST(Win32Files, NamesAreUsedAsTheyAreDriveLettersIncluded) {
     HostNameOf(c.name, &mapped);
     EXPECT_EQ(std::string(mapped.c_str()), c.name);
     FileHandle file;
-    ASSERT_EQ(CreateOutput(c.name, nullptr, 0, &file), 0);
+    ASSERT_EQ(Create(c.name, &file), 0);
     EXPECT_TRUE(WriteAll(file, "x\r\n", 3));
     EXPECT_TRUE(Close(&file));
     EXPECT_EQ(ReadFile(dir / c.file), "x\r\n");  // binary: no CR added
@@ -88,8 +94,7 @@ TEST(Win32Files, ErrorsBecomeDosCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.create ? " create" : " open"));
     FileHandle file;
-    int code = c.create ? CreateOutput(c.name, nullptr, 0, &file)
-                        : OpenReadWrite(c.name, &file);
+    int code = c.create ? Create(c.name, &file) : OpenReadWrite(c.name, &file);
     EXPECT_EQ(code, c.code);
     EXPECT_FALSE(IsOpen(file));
   }
@@ -111,7 +116,7 @@ TEST(Win32Files, WriteProtectedFileIsAccessDenied) {
   }
   FileHandle file;
   EXPECT_EQ(OpenReadWrite("LOCKED.DAT", &file), kAccessDenied);
-  EXPECT_EQ(CreateOutput("LOCKED.DAT", nullptr, 0, &file), kAccessDenied);
+  EXPECT_EQ(Create("LOCKED.DAT", &file), kAccessDenied);
   EXPECT_FALSE(IsOpen(file));
   SetFileAttributesA("LOCKED.DAT", FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadFile(dir / "LOCKED.DAT"), "x");
@@ -144,11 +149,9 @@ TEST(Win32Files, CreateReplacesACaseVariantUnderTheNameAsWritten) {
   WriteFile(dir / "qzvalue.bw", "an old, longer list");
   WriteFile(dir / "Other.Dat", "kept");
   FileHandle file;
-  ASSERT_EQ(CreateOutput("QZVALUE.BW", nullptr, 0, &file), 0);
-  // Written over, not cut: the writer cuts where its text ends.
+  ASSERT_EQ(Create("QZVALUE.BW", &file), 0);
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"), "") << "cut when it is made";
   EXPECT_TRUE(WriteAll(file, "new", 3));
-  EXPECT_EQ(ReadFile(dir / "QZVALUE.BW"), "newold, longer list");
-  EXPECT_TRUE(EndAtPosition(file));
   EXPECT_TRUE(Close(&file));
   std::string names = Listing(dir.path());
   EXPECT_NE(names.find("QZVALUE.BW "), std::string::npos) << names;
@@ -165,37 +168,61 @@ TEST(Win32Files, OutputThatIsAnInputOrNoDiskFileIsRefused) {
   WriteFile(dir / "QZDATA.DAT", "game");
   FileHandle input;
   ASSERT_EQ(OpenReadWrite("QZDATA.DAT", &input), 0);
+  ForbiddenFile forbidden[2];
+  ASSERT_TRUE(IdentityOf(input, &forbidden[0].identity));
   ASSERT_TRUE(CreateHardLinkA("QZVALUE.CLR", "QZDATA.DAT", nullptr));
   FileHandle file;
-  EXPECT_EQ(CreateOutput("QZVALUE.CLR", &input, 1, &file), kAccessDenied);
+  FileIdentity identity;
+  EXPECT_EQ(CreateOutput("QZVALUE.CLR", forbidden, 1, &file, &identity),
+            kAccessDenied);
+  EXPECT_EQ(LastError(), kOneOfTheInputs);
   EXPECT_FALSE(IsOpen(file));
   EXPECT_EQ(ReadFile(dir / "QZDATA.DAT"), "game");
-  EXPECT_TRUE(IsFileNamed(input, "qzvalue.clr"));
-  EXPECT_FALSE(IsFileNamed(input, "QZVALUE.BW"));
+  FileIdentity named;
+  ASSERT_TRUE(IdentityOfNamed("qzvalue.clr", &named));
+  EXPECT_TRUE(SameFile(named, forbidden[0].identity));
+  EXPECT_FALSE(IdentityOfNamed("QZVALUE.BW", &named));
+
+  // The plain list may not be the colour list, hard-linked to it. (Other
+  // names: wine removes a name of an open file only once it is closed.)
+  ASSERT_EQ(
+      CreateOutput("COLOUR.CLR", nullptr, 0, &file, &forbidden[1].identity), 0);
+  forbidden[1].cause = kTheColourList;
+  ASSERT_TRUE(CreateHardLinkA("PLAIN.BW", "COLOUR.CLR", nullptr));
+  FileHandle plain;
+  EXPECT_EQ(CreateOutput("PLAIN.BW", forbidden, 2, &plain, &identity),
+            kAccessDenied);
+  EXPECT_EQ(LastError(), kTheColourList);
+  EXPECT_TRUE(Close(&file));
 
   HANDLE pipe =
       CreateNamedPipeA("\\\\.\\pipe\\wealth-output-test", PIPE_ACCESS_INBOUND,
                        PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CreateOutput("\\\\.\\pipe\\wealth-output-test", &input, 1, &file),
+  EXPECT_EQ(CreateOutput("\\\\.\\pipe\\wealth-output-test", forbidden, 1, &file,
+                         &identity),
             kAccessDenied);
   CloseHandle(pipe);
-  EXPECT_EQ(CreateOutput("NUL", &input, 1, &file), kAccessDenied);
+  EXPECT_EQ(CreateOutput("NUL", forbidden, 1, &file, &identity), kAccessDenied);
+  EXPECT_EQ(LastError(), kNotARegularFile);
   EXPECT_TRUE(Close(&input));
 }
 
-// The settings save's file: rewritten in place (the old spelling kept),
-// created when missing, removed again on request; a missing directory or a
-// directory in the file's place cannot be opened.
-TEST(Win32Files, RewriteOpensInPlaceOrCreates) {
+// The settings save's file: rewritten in place (the old spelling kept), or
+// found missing; a first save is a temporary file beside it that takes the
+// name only while no file has it. A missing directory or a directory in the
+// file's place cannot be opened.
+TEST(Win32Files, RewriteOpensInPlaceOrPublishesANewFile) {
   TempDir dir;
   CurrentDirectory here(dir.path());
   WriteFile(dir / "qzvalue.dat", "a longer old record");
   RewriteFile target;
   ASSERT_EQ(OpenForRewrite("QZVALUE.DAT", &target), 0);
-  EXPECT_FALSE(target.created);
+  EXPECT_FALSE(target.missing);
   EXPECT_TRUE(target.readable);
-  EXPECT_TRUE(IsRegularFile(target.file));
+  FileIdentity identity;
+  ASSERT_TRUE(IdentityOf(target.file, &identity));
+  EXPECT_TRUE(identity.regular);
   EXPECT_EQ(FileSize(target.file), 19);
   EXPECT_TRUE(WriteAllAt(target.file, 0, "new", 3));
   EXPECT_TRUE(SetSize(target.file, 3));
@@ -205,14 +232,30 @@ TEST(Win32Files, RewriteOpensInPlaceOrCreates) {
   EXPECT_EQ(ReadFile(dir / "qzvalue.dat"), "new");
 
   ASSERT_EQ(OpenForRewrite("NEW.DAT", &target), 0);
-  EXPECT_TRUE(target.created);
-  EXPECT_TRUE(Close(&target.file));
-  EXPECT_TRUE(RemoveFile(target.path));
+  EXPECT_TRUE(target.missing);
+  EXPECT_FALSE(IsOpen(target.file));
+  for (bool appeared : {false, true}) {
+    HostPath temporary;
+    FileHandle file;
+    ASSERT_EQ(CreateTemporaryBeside(target.path, &temporary, &file), 0);
+    EXPECT_TRUE(WriteAll(file, "record", 6));
+    EXPECT_TRUE(Close(&file));
+    if (appeared) {
+      WriteFile(dir / "NEW.DAT", "another's");
+      EXPECT_EQ(PublishNew(temporary, target.path), kAccessDenied);
+      EXPECT_TRUE(RemoveFile(temporary));
+      EXPECT_EQ(ReadFile(dir / "NEW.DAT"), "another's");
+    } else {
+      EXPECT_EQ(PublishNew(temporary, target.path), 0);
+      EXPECT_EQ(ReadFile(dir / "NEW.DAT"), "record");
+    }
+    EXPECT_EQ(Listing(dir.path()), "NEW.DAT qzvalue.dat ");
+  }
 
   EXPECT_EQ(OpenForRewrite("NOWHERE\\QZVALUE.DAT", &target), kPathNotFound);
   std::filesystem::create_directory("QZDIR.DAT");
   EXPECT_EQ(OpenForRewrite("QZDIR.DAT", &target), kAccessDenied);
-  EXPECT_EQ(Listing(dir.path()), "QZDIR.DAT qzvalue.dat ");
+  EXPECT_EQ(Listing(dir.path()), "NEW.DAT QZDIR.DAT qzvalue.dat ");
 }
 
 }  // namespace
