@@ -1,5 +1,6 @@
-// What an operator sees when a run fails: standard output and the exit
-// status exactly as scripts have always read them, and one line on standard
+// What an operator sees when a run fails: standard output exactly as
+// scripts have always read it, the failure's code as the exit status (for a
+// run that found no data, the first failed open's), and a line on standard
 // error that names the file as it was opened and the reason.
 
 #include <gtest/gtest.h>
@@ -57,6 +58,11 @@ std::string ErrorLines(std::initializer_list<std::string> lines) {
   return text;
 }
 
+// Readable by its owner, and by the user the run becomes, but not writable.
+void MakeReadOnly(const std::string& dir, const char* name) {
+  chmod(std::filesystem::path(dir).append(name).c_str(), 0444);
+}
+
 std::string CannotOpen(const std::string& input, const std::string& reason) {
   return "wealthrank: cannot open " + input +
          " for reading and writing: " + reason;
@@ -75,14 +81,6 @@ TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
   };
   auto none = [](GameFixture*) {};
   auto nothing = [](const std::string&) {};
-  auto read_only = [](std::initializer_list<const char*> inputs) {
-    std::vector<std::string> names(inputs.begin(), inputs.end());
-    return [names](const std::string& d) {
-      for (const std::string& name : names) {
-        chmod((d + "/" + name).c_str(), 0444);
-      }
-    };
-  };
   std::vector<Case> cases = {
       {"a missing list directory",
        [](GameFixture* g) { g->SetDirectory("LISTS\\"); }, nothing, false,
@@ -112,17 +110,18 @@ TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
       // Every input that cannot be opened is named; the first in the order
       // of opening gives the status.
       {"a read-only input before a missing one", none,
-       [read_only](const std::string& d) {
-         read_only({"SHIPFILE.DAT"})(d);
+       [](const std::string& d) {
+         MakeReadOnly(d, "SHIPFILE.DAT");
          std::filesystem::remove(d + "/GALABANK.DAT");
        },
        true, RLIM_INFINITY, 5, kNotFound,
        ErrorLines({CannotOpen("SHIPFILE.DAT", "Permission denied"),
                    CannotOpen("GALABANK.DAT", "No such file or directory")})},
       {"a missing input before a read-only one", none,
-       [read_only](const std::string& d) {
+       [](const std::string& d) {
          std::filesystem::remove(d + "/QZDATA.DAT");
-         read_only({"QZCORP.DAT", "QZVALUE.DAT"})(d);
+         MakeReadOnly(d, "QZCORP.DAT");
+         MakeReadOnly(d, "QZVALUE.DAT");
        },
        true, RLIM_INFINITY, 2, kNotFound,
        ErrorLines({CannotOpen("QZDATA.DAT", "No such file or directory"),
@@ -138,9 +137,9 @@ TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
          },
          false, RLIM_INFINITY, 2, kNotFound,
          ErrorLines({CannotOpen(input, "No such file or directory")})});
-    // Readable by the user, but not for writing.
-    cases.push_back({"a read-only input", none, read_only({input}), true,
-                     RLIM_INFINITY, 5, kNotFound,
+    cases.push_back({"a read-only input", none,
+                     [input](const std::string& d) { MakeReadOnly(d, input); },
+                     true, RLIM_INFINITY, 5, kNotFound,
                      ErrorLines({CannotOpen(input, "Permission denied")})});
   }
   // The user may have no way to the build's tree.
