@@ -68,13 +68,12 @@ void SayBanner() {
   Say("Opening Data Files");
 }
 
-// Opens the five inputs in their order, every one attempted.
-bool OpenInputs(AnalyzerRun* run) {
-  bool game = OpenGameFiles(&run->files);
-  bool settings =
-      platform::OpenReadWrite(kSettingsFileName, &run->settings_file) == 0;
-  if (!settings) SayProblem("cannot open", SystemCause(kSettingsFileName));
-  return game && settings;
+// Opens the five inputs in their order, every one attempted. Returns 0, or
+// the DOS code of the first that could not be opened.
+int OpenInputs(AnalyzerRun* run) {
+  int code = OpenGameFiles(&run->files);
+  int settings = OpenInput(kSettingsFileName, &run->settings_file);
+  return code != 0 ? code : settings;
 }
 
 // The files no list may be: the five inputs, whatever link leads there,
@@ -197,12 +196,15 @@ int RunAnalyzer() {
   platform::EndOnSignals([](bool) { SayGatheredLines(); });
   SayBanner();
   ShowProgress();
-  if (!OpenInputs(&run)) {
-    // Whatever did open is released when the process ends.
+  if (int code = OpenInputs(&run)) {
+    // Whatever did open is released when the process ends. The console
+    // says no more than ever; the status is the first failed open's code,
+    // as for a failed open anywhere else, so that a script sees a run that
+    // found no data as one that failed.
     Say("\aError: Data Files Not Found!");
     Say("Closing Data Files");
     Flush(StandardOutputText());
-    return 0;
+    return code;
   }
   ValueSettings settings = ReadSettings(run.settings_file);
   CreateLists(run, settings.scoreDirectory.view(), &run.lists);

@@ -9,8 +9,9 @@
 //   Opening Data Files
 // then, when any of QZDATA.DAT, SHIPFILE.DAT, QZCORP.DAT, GALABANK.DAT or
 // QZVALUE.DAT cannot be opened with read and write access, a bell with
-// "Error: Data Files Not Found!", "Closing Data Files" and the end (status
-// 0, nothing read, no list touched); otherwise
+// "Error: Data Files Not Found!", "Closing Data Files" and the end (nothing
+// read, no list touched; the status is the DOS code of the first input that
+// could not be opened: 2, 3, 4 or 5); otherwise
 //   Computing Wealth For:
 //   <name> <total>              one line per valued player, 2 ... 150
 //   <empty>
@@ -33,8 +34,9 @@ namespace wealth {
 inline constexpr std::string_view kCreditLine =
     "Ranks players and corporations by estimated wealth";
 
-// The whole run; returns the exit status of a normal end (0). Failures end
-// the process with the failure report, an interrupt with status 255.
+// The whole run; returns the exit status: 0 when done, the first failed
+// open's code when an input cannot be opened. Other failures end the process
+// with the failure report, an interrupt with status 255.
 int RunAnalyzer();
 
 }  // namespace wealth

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "shared/failure.h"
 
@@ -158,15 +159,22 @@ void CloseInput(platform::FileHandle* file, std::string_view name, Step step) {
   if (!platform::Close(file)) Fail(kReadFailure, step, SystemCause(name));
 }
 
-// Opens one game file; one that cannot be opened is named on standard
-// error.
-bool OpenInput(std::string_view name, platform::FileHandle* file) {
-  if (platform::OpenReadWrite(name, file) == 0) return true;
-  SayProblem("cannot open", SystemCause(name));
-  return false;
-}
-
 }  // namespace
+
+int OpenInput(std::string_view name, platform::FileHandle* file) {
+  int code = platform::OpenReadWrite(name, file);
+  if (code == 0) return 0;
+  // The line says what was asked for: a file the operator may read can
+  // still refuse to be opened for writing.
+  FailureCause cause = SystemCause();
+  platform::HostPath host;
+  platform::HostNameOf(name, &host);
+  ShortString<255> problem =
+      Join(Join("cannot open ", {host.c_str(), host.length}).view(),
+           " for reading and writing");
+  SayProblem(problem.view(), cause);
+  return code;
+}
 
 bool PassesPlayerTest(const PlayerRecord& player) {
   return player.status == 1 && player.presence > 0;
@@ -174,13 +182,18 @@ bool PassesPlayerTest(const PlayerRecord& player) {
 
 bool PassesCorpTest(const CorpRecord& corp) { return corp.name.length != 0; }
 
-bool OpenGameFiles(GameFiles* files) {
-  // Every open is attempted, whatever happened to the one before.
-  bool data = OpenInput(kDataFileName, &files->data);
-  bool ship = OpenInput(kShipFileName, &files->ship);
-  bool corp = OpenInput(kCorpFileName, &files->corp);
-  bool bank = OpenInput(kBankFileName, &files->bank);
-  return data && ship && corp && bank;
+int OpenGameFiles(GameFiles* files) {
+  // Every open is attempted, whatever happened to the one before; the first
+  // failure's code is the one kept.
+  int code = 0;
+  for (auto [name, file] : {std::pair{kDataFileName, &files->data},
+                            std::pair{kShipFileName, &files->ship},
+                            std::pair{kCorpFileName, &files->corp},
+                            std::pair{kBankFileName, &files->bank}}) {
+    int failed = OpenInput(name, file);
+    if (code == 0) code = failed;
+  }
+  return code;
 }
 
 void TakeRecords(GameFiles* files, GameFile file, int first,

@@ -176,10 +176,19 @@ enum class GameFile { kData, kShip, kCorp, kBank };
 void TakeRecords(GameFiles* files, GameFile file, int first,
                  const std::uint8_t* bytes, std::size_t size);
 
-// Opens the four files with read and write access, every one attempted;
-// each that cannot be opened is named on standard error with the reason.
-// Returns false when any of them cannot be opened.
-bool OpenGameFiles(GameFiles* files);
+// Opens one of the run's five inputs with read and write access, although
+// the run only reads it: on a shared DOS or Windows network that open fails
+// while the game holds its files, which keeps a run away from a game in
+// play. One that cannot be opened is named on standard error with
+// what was asked and the reason, e.g.
+//   wealthrank: cannot open QZCORP.DAT for reading and writing: Permission
+//   denied
+// Returns 0 or the DOS code of the failed open.
+int OpenInput(std::string_view name, platform::FileHandle* file);
+
+// Opens the four files in their order, every one attempted (OpenInput).
+// Returns 0, or the code of the first that could not be opened.
+int OpenGameFiles(GameFiles* files);
 
 // Reads every record the analyzer may use, in a few large reads per file
 // through `buffer` (`size` bytes, each read taking as many whole records as

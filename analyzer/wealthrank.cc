@@ -27,9 +27,10 @@ constexpr std::string_view kHelp =
     "  -h, --help     display this help and exit\r\n"
     "      --version  display the version and exit\r\n"
     "\r\n"
-    "Exit status: 0 when done, also when a data file is missing; the\r\n"
-    "code of the \"Runtime error\" report after a failure; 255 after an\r\n"
-    "interrupt.\r\n"
+    "Exit status: 0 when done; when a data file cannot be opened, the\r\n"
+    "code of the first (2 not found, 3 path not found, 4 too many open\r\n"
+    "files, 5 access denied); the code of the \"Runtime error\" report\r\n"
+    "after a failure; 255 after an interrupt.\r\n"
     "The manual: man wealthrank\r\n";
 
 constexpr std::string_view kVersionText =

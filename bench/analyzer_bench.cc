@@ -7,9 +7,10 @@
 //  - SystemCalls: every system call each program makes, by tracing it;
 //  - PairedRuns: whole-run wall time, each run a fresh process, in pairs
 //    whose order alternates, so that a drift of the machine's speed falls on
-//    both alike; the ratio is the median of the pairs' ratios; and the page
-//    faults of each run (minor and major, from the kernel's accounting), as
-//    medians;
+//    both alike; the ratio is the median of the pairs' ratios (wealthrank's
+//    time over the calibration program's: 1 would be a run whose own work
+//    beyond its file calls costs nothing); and the page faults of each run
+//    (minor and major, from the kernel's accounting), as medians;
 //  - Instructions: instructions executed, counted by callgrind, when
 //    valgrind is on the PATH.
 //
@@ -24,6 +25,11 @@
 // changes what starting it costs by a tenth or more, a difference of files,
 // not of programs. The figures are printed as benchmark counters and once
 // more in a summary at the end.
+//
+// Debian's Google Benchmark is built without NDEBUG and says so at the start
+// ("Library was built as DEBUG"). None of the figures depend on it: each
+// benchmark runs one iteration, the times are this program's own clock
+// around whole processes, and the counts are the tracer's and callgrind's.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

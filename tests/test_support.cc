@@ -292,6 +292,17 @@ ChildResult RunProgramIn(const std::string& dir, const char* program,
   });
 }
 
+ProgramCopy::ProgramCopy(const std::string& program)
+    : path_(dir_ / std::filesystem::path(program).filename().string()) {
+  namespace fs = std::filesystem;
+  constexpr fs::perms k0755 = fs::perms::owner_all | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec;
+  fs::copy_file(program, path_);
+  fs::permissions(path_, k0755);
+  fs::permissions(dir_.path(), k0755);
+}
+
 void RedirectStream(int fd, const std::string& path) {
   int opened =
       open(path.c_str(),

@@ -190,6 +190,24 @@ ChildResult RunProgramIn(const std::string& dir, const char* program,
                          const std::vector<std::string>& args = {},
                          const std::function<void()>& setup = {});
 
+// A copy of `program` that any user may run, for a test that runs it as
+// another user: that user may have no way into this build's tree (a root
+// shell's home, a mode-0700 folder). The copy, mode 0755, is in a directory
+// of its own (mode 0755) under the system's temporary directory, removed
+// with it.
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(const std::string& program);
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  TempDir dir_;
+  std::string path_;
+};
+
 // In a child before its program starts: the standard stream `fd` taken from
 // `path`, read for standard input, written from its start for the others; a
 // child that cannot open it ends with status 121.

@@ -255,7 +255,7 @@ TEST(Wealthrank, MissingDataFileEndsWithoutTouchingTheLists) {
 
     ChildResult run = RunWealthrank(dir.path());
 
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);  // file not found
     EXPECT_EQ(run.output, BannerLines() +
                               "\aError: Data Files Not Found!\r\n"
                               "Closing Data Files\r\n");

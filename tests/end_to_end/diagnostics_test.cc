@@ -1,5 +1,6 @@
-// What an operator sees when a run fails: standard output and the exit
-// status exactly as scripts have always read them, and one line on standard
+// What an operator sees when a run fails: standard output exactly as
+// scripts have always read it, the failure's code as the exit status (for a
+// run that found no data, the first failed open's), and a line on standard
 // error that names the file as it was opened and the reason.
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,23 @@ const std::string kAllDone =
                            "Sorting Corporate Scores.  This May Take A While.",
                            "Writing Lists", "Closing Data Files"});
 
+// Each line as standard error ends it.
+std::string ErrorLines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Readable by its owner, and by the user the run becomes, but not writable.
+void MakeReadOnly(const std::string& dir, const char* name) {
+  chmod(std::filesystem::path(dir).append(name).c_str(), 0444);
+}
+
+std::string CannotOpen(const std::string& input, const std::string& reason) {
+  return "wealthrank: cannot open " + input +
+         " for reading and writing: " + reason;
+}
+
 TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
   struct Case {
     const char* what;
@@ -77,10 +96,6 @@ TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
        BannerLines() + "Runtime error 005 at 0002:0010.\r\n",
        "wealthrank: cannot create the colour list QZVALUE.CLR: Permission "
        "denied\n"},
-      {"a read-only input", none,
-       [](const std::string& d) { chmod((d + "/QZCORP.DAT").c_str(), 0444); },
-       true, RLIM_INFINITY, 0, kNotFound,
-       "wealthrank: cannot open QZCORP.DAT: Permission denied\n"},
       {"a short corporation file", none,
        [](const std::string& d) {
          truncate((d + "/QZCORP.DAT").c_str(), off_t{110} * 10);
@@ -92,17 +107,43 @@ TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
        101, kAllDone + "Runtime error 101 at 0005:0010.\r\n",
        "wealthrank: cannot write the colour list QZVALUE.CLR: File too "
        "large\n"},
+      // Every input that cannot be opened is named; the first in the order
+      // of opening gives the status.
+      {"a read-only input before a missing one", none,
+       [](const std::string& d) {
+         MakeReadOnly(d, "SHIPFILE.DAT");
+         std::filesystem::remove(d + "/GALABANK.DAT");
+       },
+       true, RLIM_INFINITY, 5, kNotFound,
+       ErrorLines({CannotOpen("SHIPFILE.DAT", "Permission denied"),
+                   CannotOpen("GALABANK.DAT", "No such file or directory")})},
+      {"a missing input before a read-only one", none,
+       [](const std::string& d) {
+         std::filesystem::remove(d + "/QZDATA.DAT");
+         MakeReadOnly(d, "QZCORP.DAT");
+         MakeReadOnly(d, "QZVALUE.DAT");
+       },
+       true, RLIM_INFINITY, 2, kNotFound,
+       ErrorLines({CannotOpen("QZDATA.DAT", "No such file or directory"),
+                   CannotOpen("QZCORP.DAT", "Permission denied"),
+                   CannotOpen("QZVALUE.DAT", "Permission denied")})},
   };
   for (const char* input : {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
                             "GALABANK.DAT", "QZVALUE.DAT"}) {
-    cases.push_back({"a missing input", none,
-                     [input](const std::string& d) {
-                       std::filesystem::remove(d + "/" + input);
-                     },
-                     false, RLIM_INFINITY, 0, kNotFound,
-                     std::string("wealthrank: cannot open ") + input +
-                         ": No such file or directory\n"});
+    cases.push_back(
+        {"a missing input", none,
+         [input](const std::string& d) {
+           std::filesystem::remove(d + "/" + input);
+         },
+         false, RLIM_INFINITY, 2, kNotFound,
+         ErrorLines({CannotOpen(input, "No such file or directory")})});
+    cases.push_back({"a read-only input", none,
+                     [input](const std::string& d) { MakeReadOnly(d, input); },
+                     true, RLIM_INFINITY, 5, kNotFound,
+                     ErrorLines({CannotOpen(input, "Permission denied")})});
   }
+  // The user may have no way to the build's tree.
+  testing_support::ProgramCopy wealthrank(testing_support::WealthrankPath());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.error);
     GameFixture game;
@@ -117,15 +158,16 @@ TEST(Diagnostics, WealthrankSaysWhichFileAndWhy) {
       ASSERT_EQ(chown(dir.path().c_str(), kUser, kUser), 0);
     }
     std::string error_file = elsewhere / "stderr";
-    auto run = testing_support::RunWealthrank(dir.path(), [&] {
-      testing_support::RedirectStream(STDERR_FILENO, error_file);
-      if (c.as_user && geteuid() == 0 &&
-          (setgid(kUser) != 0 || setuid(kUser) != 0)) {
-        _exit(kCannotDropRoot);
-      }
-      rlimit limit{c.file_size_limit, c.file_size_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    auto run =
+        testing_support::RunProgramIn(dir.path(), wealthrank.path(), {}, [&] {
+          testing_support::RedirectStream(STDERR_FILENO, error_file);
+          if (c.as_user && geteuid() == 0 &&
+              (setgid(kUser) != 0 || setuid(kUser) != 0)) {
+            _exit(kCannotDropRoot);
+          }
+          rlimit limit{c.file_size_limit, c.file_size_limit};
+          setrlimit(RLIMIT_FSIZE, &limit);
+        });
     if (run.status == kCannotDropRoot) {
       GTEST_SKIP()
           << "running as root without the right to become another user";

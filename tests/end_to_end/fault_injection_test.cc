@@ -531,8 +531,12 @@ TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
     if (IsOpen(call) && list) {
       errors = {{"EACCES", 5}, {"EMFILE", 4}, {"ENOTDIR", 3}};
       if (!ListsBefore()) errors.push_back({"ENOENT", 2});
+    } else if (IsOpen(call) && !console && !IsDirectorySearch(call)) {
+      // An input: the run ends with the failed open's code. (One missing
+      // where it is opened first is searched for, and found.)
+      errors = {{"EROFS", 5}, {"EMFILE", 4}, {"ENOTDIR", 3}};
     }
-    for (const auto& [error, create_code] : errors) {
+    for (const auto& [error, open_code] : errors) {
       // The clean run met that error there already (the exact name of a
       // list that does not exist yet): failing the call again changes
       // nothing.
@@ -549,11 +553,12 @@ TEST_P(AnalyzerFaults, EveryFailedFileOperationStopsAtItsStep) {
         EXPECT_EQ(ReadFile(dir_ / "QZVALUE.CLR"), clean_lists_[0]);
         EXPECT_EQ(ReadFile(dir_ / "QZVALUE.BW"), clean_lists_[1]);
       } else if (IsOpen(call) && list) {
-        ExpectReport(run, clean_.console, create_code,
+        ExpectReport(run, clean_.console, open_code,
                      {kListCreateLocations.at(name)}, what, &reached);
       } else if (IsOpen(call)) {
-        // An input that cannot be opened: the documented normal end.
-        EXPECT_EQ(run.status, 0);
+        // An input that cannot be opened: the console's own end, and the
+        // open's code.
+        EXPECT_EQ(run.status, open_code);
         EXPECT_EQ(run.console, not_found);
         // The lists are left as they were: absent, or the earlier run's.
         for (const char* list : {"QZVALUE.CLR", "QZVALUE.BW"}) {

@@ -125,14 +125,15 @@ TEST(WindowsPrograms, EditorWithoutConsoleTouchesNothing) {
 TEST(WindowsPrograms, MissingInputsAreNamedWithTheSystemsMessage) {
   TempDir dir;
   ChildResult run = RunProgramIn(dir.path(), WealthrankPath());
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);  // the first, QZDATA.DAT: file not found
   EXPECT_NE(run.output.find("\aError: Data Files Not Found!\r\n"),
             std::string::npos);
   std::size_t at = 0;
   for (const char* name : {"QZDATA.DAT", "SHIPFILE.DAT", "QZCORP.DAT",
                            "GALABANK.DAT", "QZVALUE.DAT"}) {
     SCOPED_TRACE(name);
-    std::string start = std::string("wealthrank: cannot open ") + name + ": ";
+    std::string start = std::string("wealthrank: cannot open ") + name +
+                        " for reading and writing: ";
     ASSERT_EQ(run.error.compare(at, start.size(), start), 0) << run.error;
     std::size_t end = run.error.find("\r\n", at);
     ASSERT_NE(end, std::string::npos);
