@@ -7,8 +7,8 @@
  * Opens every INPUT for reading and writing, then makes each READ in turn:
  * "I:OFFSET:LENGTH" reads LENGTH bytes of input I (counted from 0) at OFFSET
  * with pread, or with read at the file position when OFFSET is -1. Then it
- * opens LIST_A and LIST_B (creating them when missing), writes their bytes
- * over what they held in one write each and cuts each to them, closes
+ * creates LIST_A and LIST_B (cut to nothing when they exist) and writes
+ * their bytes in one write each, closes
  * every file and writes CONSOLE_BYTES to standard output in one write. What
  * it writes is whatever the buffer holds: only the amounts matter. Exit
  * status 0, or 1 when a step fails or an argument is malformed. */
@@ -49,14 +49,11 @@ static int Read(const int* fds, int count, const char* entry) {
 static int WriteList(const char* path, const char* bytes) {
   size_t size;
   if (!Amount(bytes, &size)) return 0;
-  /* Written over the earlier list and cut to its own length, as the
-   * analyzer writes its lists: truncating at the open frees the old blocks
-   * only for the write to take new ones, which on ext4 costs more than the
-   * analyzer's work beyond its reads and writes. */
-  int fd = open(path, O_WRONLY | O_CREAT, 0644);
+  /* Cut to nothing as it is opened, as the analyzer cuts its lists when it
+   * creates them. */
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return 0;
-  int ok = write(fd, buffer, size) == (ssize_t)size &&
-           ftruncate(fd, (off_t)size) == 0;
+  int ok = write(fd, buffer, size) == (ssize_t)size;
   return close(fd) == 0 && ok;
 }
 
