@@ -135,8 +135,9 @@ void CreateLists(const AnalyzerRun& run, std::string_view directory,
 }
 
 void PlayerPass(const Weights& weights, AnalyzerRun* run) {
+  // The passes read nothing and wait for nothing: what they print goes out
+  // with the closing step's lines, before the first step that may wait.
   Say("Computing Wealth For:");
-  ShowProgress();
   ScoreTable& table = run->table;
   Clear(&table);
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
@@ -160,7 +161,6 @@ void CorpPass(const Weights& weights, AnalyzerRun* run) {
   ScoreTable& table = run->table;
   Clear(&table);
   Say("Computing Wealth For:");
-  ShowProgress();
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
     const CorpRecord& corp = ReadCorp(run->files, c);
     if (!PassesCorpTest(corp)) continue;

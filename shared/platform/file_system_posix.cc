@@ -347,7 +347,9 @@ int CreateOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
   if (entry.respell && rename(entry.variant.c_str(), path.c_str()) != 0) {
     return Refuse(out, errno, path);
   }
-  if ((st.st_size != 0 && !SetSize(*out, 0)) || !Blocking(*out)) {
+  // O_NONBLOCK stays: it changes nothing for a regular file, whose writes
+  // wait for the disk as they always do.
+  if (st.st_size != 0 && !SetSize(*out, 0)) {
     return Refuse(out, g_last_error, path);
   }
   return 0;
@@ -427,12 +429,10 @@ int CreateTemporaryBeside(const HostPath& path, HostPath* temporary,
       Note(ENAMETOOLONG);
       return kPathNotFound;
     }
-    int error = OpenHostError(*temporary,
-                              O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK, out);
+    // A new regular file: nothing to wait for, nothing to refuse.
+    int error = OpenHostError(*temporary, O_WRONLY | O_CREAT | O_EXCL, out);
     if (error == EEXIST) continue;
-    if (error != 0) return DosCode(error, *temporary);
-    if (!Blocking(*out)) return Refuse(out, g_last_error, *temporary);
-    return 0;
+    return error == 0 ? 0 : DosCode(error, *temporary);
   }
   return DosCode(Note(EEXIST), *temporary);
 }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <iterator>
 
 #include "shared/failure_codes.h"
 #include "shared/platform/signals.h"
@@ -103,7 +105,24 @@ sigset_t HeldSet() {
   _exit(128 + signal_number);  // not reached
 }
 
+// The actions the announced signals had before EndOnSignals took them
+// over, in their order. The system writes each one here before the new
+// action can run, so that a signal arriving before an action found is put
+// back (an ignored one: nohup) is treated as that action would treat it.
+struct sigaction g_announced_before[std::size(kAnnouncedSignals)];
+
+bool WasTakenBefore(int signal_number) {
+  for (std::size_t i = 0; i < std::size(kAnnouncedSignals); ++i) {
+    if (kAnnouncedSignals[i] == signal_number) {
+      const struct sigaction& found = g_announced_before[i];
+      return found.sa_handler != SIG_DFL || (found.sa_flags & SA_SIGINFO) != 0;
+    }
+  }
+  return false;
+}
+
 extern "C" void OnEndingSignal(int signal_number) {
+  if (WasTakenBefore(signal_number)) return;
   if (g_ending != 0) return;
   g_ending = 1;
   if (g_last_words != nullptr) g_last_words(signal_number == SIGINT);
@@ -137,34 +156,41 @@ extern "C" void OnContinue(int) {
 }
 
 // Sets the signal's action unless the process found it ignored (nohup) or
-// handled by someone else (a sanitizer): then the action found is put back.
-// The caller holds the signals meanwhile, so that none is taken by the new
-// action in between.
+// handled by someone else (a sanitizer): then the action found (kept in
+// `*found`) is put back. Either the caller holds the signals meanwhile, so
+// that none is taken by the new action in between, or the new action looks
+// at `*found` itself.
 void TakeOver(int signal_number, void (*handler)(int), const sigset_t& mask,
-              int flags) {
+              int flags, struct sigaction* found) {
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_mask = mask;
   action.sa_flags = flags;
-  struct sigaction found;
-  if (sigaction(signal_number, &action, &found) != 0) return;
-  if (found.sa_handler != SIG_DFL || (found.sa_flags & SA_SIGINFO) != 0) {
-    sigaction(signal_number, &found, nullptr);
+  if (sigaction(signal_number, &action, found) != 0) return;
+  if (found->sa_handler != SIG_DFL || (found->sa_flags & SA_SIGINFO) != 0) {
+    sigaction(signal_number, found, nullptr);
   }
+}
+
+void TakeOver(int signal_number, void (*handler)(int), const sigset_t& mask,
+              int flags) {
+  struct sigaction found;
+  TakeOver(signal_number, handler, mask, flags, &found);
 }
 
 }  // namespace
 
 void EndOnSignals(void (*last_words)(bool interrupt)) {
   g_last_words = last_words;
-  HoldEndingSignals();
   sigset_t none;
   sigemptyset(&none);
-  for (int s : kAnnouncedSignals) {
-    TakeOver(s, OnEndingSignal, none, SA_NODEFER);
+  // No hold: OnEndingSignal passes over a signal whose action found is
+  // still to be put back, and an ignored signal stays ignored in between.
+  for (std::size_t i = 0; i < std::size(kAnnouncedSignals); ++i) {
+    TakeOver(kAnnouncedSignals[i], OnEndingSignal, none, SA_NODEFER,
+             &g_announced_before[i]);
   }
   for (int s : kIgnoredSignals) TakeOver(s, SIG_IGN, none, 0);
-  ReleaseEndingSignals();
 }
 
 void WatchTerminal(void (*restore)(), void (*resumed)()) {
