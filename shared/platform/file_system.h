@@ -198,14 +198,16 @@ bool FitsSizeLimit(std::uint64_t size);
 long long FileSize(FileHandle file);
 
 // Reads up to `size` bytes at `offset`; returns the number read (less only at
-// the end of the file), or -1 on an error.
+// the end of the file, LastError() then 0), or -1 on an error.
 long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
                  std::size_t size);
 
 // Reads exactly `size` bytes at `offset`. False when the file is shorter or
 // the read fails.
-bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
-                 std::size_t size);
+inline bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
+                        std::size_t size) {
+  return ReadAt(file, offset, buffer, size) == static_cast<long long>(size);
+}
 
 // Writes all of `size` bytes at the current position. False on failure.
 bool WriteAll(FileHandle file, const void* data, std::size_t size);

@@ -116,13 +116,59 @@ enum class LastPart {
               // directories on the way are matched
 };
 
-// Builds the host path; `*variant` (when given) receives the existing entry
-// whose name differs from the last component only in case.
-int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
-            HostPath* variant) {
+// The name without its drive prefix ("C:"), which stands for the root when
+// a separator follows it and for the current directory otherwise; whether
+// the rest starts at the root.
+std::string_view WithoutDrive(std::string_view name, bool* absolute) {
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') ||
+       (name[0] >= 'a' && name[0] <= 'z'))) {
+    name.remove_prefix(2);
+  }
+  *absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
+  return name;
+}
+
+// Takes the first component off `rest` (up to a separator, which goes too);
+// whether it is the last one (only separators, or nothing, follow).
+std::string_view TakeComponent(std::string_view* rest, bool* last) {
+  std::size_t cut = rest->find_first_of("\\/");
+  std::string_view part = rest->substr(0, cut);
+  rest->remove_prefix(cut == std::string_view::npos ? rest->size() : cut + 1);
+  *last = rest->find_first_not_of("\\/") == std::string_view::npos;
+  return part;
+}
+
+// Appends one component to the path: as written where that exists (or for
+// kExact, and for the last component of kAsWritten), otherwise the entry
+// that matches it ignoring case. A directory on the way that is missing is
+// path not found; a missing last component stays as written, for the open
+// to say so. Returns 0 or a DOS code.
+int AddComponent(HostPath* out, std::string_view part, bool last,
+                 LastPart mode) {
+  std::size_t dir_length = out->length;
+  if (!ExtendPath(out, part)) return kPathNotFound;
+  bool as_written = mode == LastPart::kExact ||
+                    (last && mode == LastPart::kAsWritten) || part == "." ||
+                    part == ".." || Exists(out->c_str());
+  if (!as_written) {
+    out->length = dir_length;
+    out->chars[dir_length] = '\0';
+    if (!ExtendPathWithMatch(out, dir_length, part)) {
+      if (!last) {
+        Note(ENOENT);  // a directory on the way is missing
+        return kPathNotFound;
+      }
+      if (!ExtendPath(out, part)) return kPathNotFound;
+    }
+  }
+  return last || ExtendPath(out, "/") ? 0 : kPathNotFound;
+}
+
+// Builds the host path for a DOS name. Returns 0 or a DOS code.
+int MapName(std::string_view dos_name, LastPart mode, HostPath* out) {
   out->length = 0;
   out->chars[0] = '\0';
-  if (variant != nullptr) variant->length = 0;
   // A NUL would end the host path early, so that the name reached a file
   // other than the one written (a list directory "QZDATA.DAT" NUL would
   // make the list QZDATA.DAT). No DOS name holds one.
@@ -130,57 +176,32 @@ int MapName(std::string_view dos_name, LastPart last_part, HostPath* out,
     Note(kNulInName);
     return kPathNotFound;
   }
-
-  std::string_view rest = dos_name;
   bool absolute = false;
-  if (rest.size() >= 2 && rest[1] == ':' &&
-      ((rest[0] >= 'A' && rest[0] <= 'Z') ||
-       (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    rest.remove_prefix(2);
-  }
-  if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) absolute = true;
+  std::string_view rest = WithoutDrive(dos_name, &absolute);
   if (absolute && !ExtendPath(out, "/")) return kPathNotFound;
-
   while (!rest.empty()) {
-    // The component and what follows its separator; taken apart by hand,
-    // as substr would bring the exception machinery into a program that
-    // has no exceptions to throw.
-    std::size_t cut = rest.find_first_of("\\/");
-    bool is_last = cut == std::string_view::npos;
-    std::string_view part(rest.data(), is_last ? rest.size() : cut);
-    rest = is_last
-               ? std::string_view()
-               : std::string_view(rest.data() + cut + 1, rest.size() - cut - 1);
+    bool last = false;
+    std::string_view part = TakeComponent(&rest, &last);
     if (part.empty()) continue;
-
-    std::size_t dir_length = out->length;
-    if (!ExtendPath(out, part)) return kPathNotFound;
-    bool last =
-        is_last || rest.find_first_not_of("\\/") == std::string_view::npos;
-    bool special = part == "." || part == "..";
-    if (last_part != LastPart::kExact && !special && !Exists(out->c_str())) {
-      out->length = dir_length;
-      out->chars[dir_length] = '\0';
-      if (last && last_part == LastPart::kAsWritten) {
-        if (variant != nullptr) {
-          *variant = *out;
-          if (!ExtendPathWithMatch(variant, dir_length, part))
-            variant->length = 0;
-        }
-        if (!ExtendPath(out, part)) return kPathNotFound;
-      } else if (!ExtendPathWithMatch(out, dir_length, part)) {
-        if (!last) {
-          Note(ENOENT);  // a directory on the way is missing
-          return kPathNotFound;
-        }
-        if (!ExtendPath(out, part))
-          return kPathNotFound;  // missing file: open says so
-      }
-    }
-    if (!last && !ExtendPath(out, "/")) return kPathNotFound;
+    if (int code = AddComponent(out, part, last, mode)) return code;
   }
   if (out->length == 0 && !ExtendPath(out, ".")) return kPathNotFound;
   return 0;
+}
+
+// The existing entry, if any, whose name differs from the last component of
+// `path` only in case (the path itself being missing), into `*variant`;
+// false when there is none.
+bool FindCaseVariant(const HostPath& path, HostPath* variant) {
+  const char* slash = std::strrchr(path.c_str(), '/');
+  std::size_t dir_length =
+      slash == nullptr ? 0 : static_cast<std::size_t>(slash - path.c_str()) + 1;
+  *variant = path;
+  variant->length = dir_length;
+  variant->chars[dir_length] = '\0';
+  std::string_view last(path.c_str() + dir_length, path.length - dir_length);
+  return ExtendPathWithMatch(variant, dir_length, last) &&
+         std::strcmp(variant->c_str(), path.c_str()) != 0;
 }
 
 bool ParentExists(const HostPath& path) {
@@ -232,12 +253,12 @@ int OpenHost(const HostPath& path, int flags, FileHandle* out) {
 // that cannot be mapped at all sets `*code` instead.
 int OpenExactFirst(std::string_view dos_name, int flags, HostPath* mapped,
                    FileHandle* out, int* code) {
-  if ((*code = MapName(dos_name, LastPart::kExact, mapped, nullptr)) != 0) {
+  if ((*code = MapName(dos_name, LastPart::kExact, mapped)) != 0) {
     return 0;
   }
   int error = OpenHostError(*mapped, flags, out);
   if (error != ENOENT) return error;
-  if ((*code = MapName(dos_name, LastPart::kMatch, mapped, nullptr)) != 0) {
+  if ((*code = MapName(dos_name, LastPart::kMatch, mapped)) != 0) {
     return 0;
   }
   return OpenHostError(*mapped, flags, out);
@@ -289,18 +310,16 @@ struct OutputEntry {
 // create as "QZVALUE.CLR" would. Returns 0 or a DOS code.
 int OpenOutputEntry(std::string_view dos_name, OutputEntry* entry,
                     FileHandle* out) {
-  if (int code = MapName(dos_name, LastPart::kExact, &entry->path, nullptr)) {
+  if (int code = MapName(dos_name, LastPart::kExact, &entry->path)) {
     return code;
   }
   int error = OpenHostError(entry->path, kOutputFlags, out);
   if (error == ENOENT) {
-    if (int code = MapName(dos_name, LastPart::kAsWritten, &entry->path,
-                           &entry->variant)) {
+    if (int code = MapName(dos_name, LastPart::kAsWritten, &entry->path)) {
       return code;
     }
     const HostPath* name = &entry->path;
-    if (entry->variant.length != 0 &&
-        std::strcmp(entry->variant.c_str(), entry->path.c_str()) != 0) {
+    if (FindCaseVariant(entry->path, &entry->variant)) {
       entry->respell = IsRegularEntry(entry->variant.c_str());
       name = &entry->variant;
     }
@@ -317,8 +336,8 @@ int OpenOutputEntry(std::string_view dos_name, OutputEntry* entry,
 
 void HostNameOf(std::string_view dos_name, HostPath* out) {
   int saved = g_last_error;  // a message about the last failure is made
-  if (MapName(dos_name, LastPart::kMatch, out, nullptr) != 0 &&
-      MapName(dos_name, LastPart::kExact, out, nullptr) != 0) {
+  if (MapName(dos_name, LastPart::kMatch, out) != 0 &&
+      MapName(dos_name, LastPart::kExact, out) != 0) {
     CopyAsWritten(dos_name, out);
   }
   g_last_error = saved;
@@ -365,10 +384,9 @@ bool IdentityOf(FileHandle file, FileIdentity* out) {
 bool IdentityOfNamed(std::string_view dos_name, FileIdentity* out) {
   HostPath path;
   struct stat st;
-  if (MapName(dos_name, LastPart::kExact, &path, nullptr) != 0) return false;
+  if (MapName(dos_name, LastPart::kExact, &path) != 0) return false;
   if (stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT ||
-        MapName(dos_name, LastPart::kMatch, &path, nullptr) != 0 ||
+    if (errno != ENOENT || MapName(dos_name, LastPart::kMatch, &path) != 0 ||
         stat(path.c_str(), &st) != 0) {
       return false;
     }
@@ -488,14 +506,8 @@ long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
+  if (done < size) Note(0);  // the file ends before: no error of its own
   return static_cast<long long>(done);
-}
-
-bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
-                 std::size_t size) {
-  long long n = ReadAt(file, offset, buffer, size);
-  if (n >= 0 && n < static_cast<long long>(size)) Note(0);  // it ends before
-  return n == static_cast<long long>(size);
 }
 
 bool WriteAll(FileHandle file, const void* data, std::size_t size) {

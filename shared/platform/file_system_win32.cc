@@ -367,14 +367,8 @@ long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
     if (got == 0) break;
     done += got;
   }
+  if (done < size) Note(0);  // the file ends before: no error of its own
   return static_cast<long long>(done);
-}
-
-bool ReadExactAt(FileHandle file, std::uint64_t offset, void* buffer,
-                 std::size_t size) {
-  long long n = ReadAt(file, offset, buffer, size);
-  if (n >= 0 && n < static_cast<long long>(size)) Note(0);  // it ends before
-  return n == static_cast<long long>(size);
 }
 
 bool WriteAll(FileHandle file, const void* data, std::size_t size) {

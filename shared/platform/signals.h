@@ -19,9 +19,10 @@
 // limit, fail like any other write (SIGPIPE and SIGXFSZ are ignored), so
 // that they are reported as failed writes.
 //
-// While a file is being replaced the ending signals are held off, so that
-// it is never left cut short; one that arrives meanwhile takes effect when
-// the hold ends. Faults of the program itself (SIGSEGV and the like) are
+// While the settings file is being saved the ending signals are held off,
+// so that the save under way completes (a file rewritten in place is never
+// left half old, half new); one that arrives meanwhile takes effect when the
+// hold ends. Faults of the program itself (SIGSEGV and the like) are
 // never held off.
 
 #ifndef WEALTH_SHARED_PLATFORM_SIGNALS_H_

@@ -3,7 +3,7 @@
 // the counterparts of the POSIX ending signals.
 //
 // The handler runs on a thread of its own while the program goes on. It
-// first waits for a hold (a file being replaced) to end, then suspends the
+// first waits for a hold (the settings being saved) to end, then suspends the
 // program's thread where it is, so that the last words see the program's
 // state as a POSIX signal handler would, and nothing is written after them.
 // A second event while the first one's last words wait in a write ends the
