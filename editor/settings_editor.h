@@ -4,7 +4,10 @@
 // by number and its new value typed, and the menu is drawn again until 0 is
 // chosen; then the record is saved to "QZVALUE.DAT" in the current
 // directory. The save is the only write: until then the file on disk is
-// left exactly as it was.
+// left exactly as it was. A typo costs no edit: a selection that is not a
+// whole number is answered as one beyond the items (three bells), and a
+// weight that is not a number or too large for the six-byte format by three
+// bells after its line, the weight unchanged; the menu then comes again.
 
 #ifndef WEALTH_EDITOR_SETTINGS_EDITOR_H_
 #define WEALTH_EDITOR_SETTINGS_EDITOR_H_

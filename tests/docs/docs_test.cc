@@ -165,7 +165,6 @@ TEST(Documentation, ExitStatusesAgree) {
                                  kAccessDenied,
                                  kReadFailure,
                                  kWriteFailure,
-                                 kInvalidNumber,
                                  kNumberTooLarge,
                                  kInterruptStatus};
   for (int code : failure_codes) {
