@@ -150,19 +150,15 @@ LineEnd ReadSelection(Screen* screen, Menu* menu, std::uint8_t* selection) {
   return end;
 }
 
-// The directory typed, with a backslash appended when it does not end in
-// one; a directory of 80 characters has no room left for it.
 LineEnd EditDirectory(Screen* screen, Menu* menu) {
-  std::array<char, kTextLimit + 1> text;
+  std::array<char, kTextLimit> text;
   std::size_t length = 0;
   LineEnd end;
   do {
     end = ReadText(screen, &menu->input, text.data(), &length);
   } while (Redrawn(screen, *menu, end));
   if (end != LineEnd::kEntered) return end;
-  if (length == 0 || text[length - 1] != '\\') text[length++] = '\\';
-  // Only the first 80 characters are kept.
-  SetDirectory(menu->settings, std::string_view(text.data(), length));
+  SetTypedDirectory(menu->settings, std::string_view(text.data(), length));
   return LineEnd::kEntered;
 }
 
@@ -203,6 +199,17 @@ MenuEnd MenuEndOf(LineEnd end) {
 }
 
 }  // namespace
+
+// A backslash is appended when the text does not end in one; a directory
+// of 80 characters has no room left for it.
+void SetTypedDirectory(ValueSettings* settings, std::string_view typed) {
+  std::array<char, kTextLimit + 1> text;
+  std::size_t length = typed.size() < kTextLimit ? typed.size() : kTextLimit;
+  std::copy_n(typed.data(), length, text.data());
+  if (length == 0 || text[length - 1] != '\\') text[length++] = '\\';
+  // Only the first 80 characters are kept.
+  SetDirectory(settings, std::string_view(text.data(), length));
+}
 
 ValueSettings LoadSettingsOrDefaults() {
   platform::FileHandle file;

@@ -12,6 +12,8 @@
 #ifndef WEALTH_EDITOR_SETTINGS_EDITOR_H_
 #define WEALTH_EDITOR_SETTINGS_EDITOR_H_
 
+#include <string_view>
+
 #include "editor/screen.h"
 #include "shared/value_settings.h"
 
@@ -23,6 +25,11 @@ enum class MenuEnd {
   kInterrupted,  // Ctrl-C
   kNoMoreKeys,   // the keyboard is gone
 };
+
+// Item 1 as the menu sets it from the text typed: the first 80 characters,
+// a backslash appended when the text is empty or does not end in one, and
+// what is then beyond 80 characters dropped.
+void SetTypedDirectory(ValueSettings* settings, std::string_view typed);
 
 // The record of "QZVALUE.DAT" when it can be opened for reading and
 // writing, otherwise the defaults. A file shorter than the record stops the

@@ -87,6 +87,11 @@ void HostNameOf(std::string_view dos_name, HostPath* out);
 // Opens an existing file for reading and writing. Returns 0 or a DOS code.
 int OpenReadWrite(std::string_view dos_name, FileHandle* out);
 
+// Opens an existing file for reading only (a write-protected one too),
+// found as OpenReadWrite finds it. The open never waits (a FIFO). Returns 0
+// or a DOS code.
+int OpenForReading(std::string_view dos_name, FileHandle* out);
+
 // Creates or opens a file for writing text into, for the run's outputs,
 // positioned at its start. The open never waits (a FIFO), and the file must
 // be a regular file that is none of `inputs` (the same file reached through

@@ -165,6 +165,7 @@ TEST(Documentation, ExitStatusesAgree) {
                                  kAccessDenied,
                                  kReadFailure,
                                  kWriteFailure,
+                                 kInvalidNumber,
                                  kNumberTooLarge,
                                  kInterruptStatus};
   for (int code : failure_codes) {
