@@ -109,7 +109,7 @@ TEST(ShowRun, MissingFileShowsTheDefaultsAndSaysWhy) {
 }
 
 // A file that may only be read is shown, and the file is only ever opened
-// for reading: the trace holds no other open of it, and no terminal's.
+// for reading: the trace holds no other open of it.
 TEST(ShowRun, WriteProtectedFileIsShownOpenedForReadingOnly) {
   TempDir game;
   std::string bytes = Bytes(EditedSettings());
@@ -129,12 +129,40 @@ TEST(ShowRun, WriteProtectedFileIsShownOpenedForReadingOnly) {
   std::istringstream lines(ReadFile(log));
   int reads = 0;
   for (std::string line; std::getline(lines, line);) {
-    EXPECT_EQ(line.find("/dev/tty"), std::string::npos) << line;
     if (line.find("\"QZVALUE.DAT\"") == std::string::npos) continue;
     EXPECT_NE(line.find("O_RDONLY"), std::string::npos) << line;
     ++reads;
   }
   EXPECT_EQ(reads, 1);
+}
+
+// Neither form opens the terminal or asks anything of one: no file of
+// /dev but the null device is named, and no ioctl but the question whether
+// a descriptor is a terminal is made.
+TEST(ScriptRun, NeitherFormTouchesATerminal) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace to see the calls";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--show"},
+        std::vector<std::string>{"--set", "2=5", "1=X"}}) {
+    SCOPED_TRACE(args[0]);
+    TempDir game, elsewhere;
+    std::string log = elsewhere / "trace";
+    ScriptRun run =
+        Traced(game, {"-f", "-qq", "-o", log, "-e", "trace=%file,ioctl"}, args);
+    ASSERT_EQ(run.status, 0) << run.output << run.error;
+    std::istringstream lines(ReadFile(log));
+    int calls = 0;
+    for (std::string line; std::getline(lines, line); ++calls) {
+      std::size_t dev = line.find("\"/dev/");
+      EXPECT_TRUE(dev == std::string::npos ||
+                  line.compare(dev, 11, "\"/dev/null\"") == 0)
+          << line;
+      if (line.find("ioctl(") != std::string::npos) {
+        EXPECT_NE(line.find("TCGETS"), std::string::npos) << line;
+      }
+    }
+    EXPECT_GT(calls, 0);
+  }
 }
 
 TEST(ShowRun, ShortFileIsTheReadFailure) {
