@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "editor/typed_input.h"
+#include "shared/extended.h"
 #include "shared/failure.h"
 #include "shared/line_buffer.h"
 #include "shared/number_text.h"
@@ -130,44 +131,57 @@ void Prompt(Screen* screen, Menu* menu, std::string_view prompt) {
   screen->Write(prompt);
 }
 
+// A selection that names no item: it only rings the bell.
+constexpr std::uint8_t kNoItem = 255;
+
 LineEnd ReadSelection(Screen* screen, Menu* menu, std::uint8_t* selection) {
   std::int32_t typed = 0;
+  bool valid = false;
   LineEnd end;
   do {
-    end = ReadWholeNumber(screen, &menu->input, Step::kSelectionInput, &typed);
+    end = ReadWholeNumber(screen, &menu->input, &typed, &valid);
   } while (Redrawn(screen, *menu, end));
   if (end != LineEnd::kEntered) return end;
-  // The selection is a byte: 256 is 0, -1 is 255.
-  *selection = static_cast<std::uint8_t>(typed);
+  // The selection is a byte: 256 is 0, -1 is 255. A typo is answered as a
+  // selection beyond the items is, so that it costs none of the edits.
+  *selection = valid ? static_cast<std::uint8_t>(typed) : kNoItem;
   menu->blank_lines_before_selection = menu->input.blank_lines;
   menu->selection_line = menu->input.editor.previous;  // the last completed
   return end;
 }
 
-// The directory typed, with a backslash appended when it does not end in
-// one; a directory of 80 characters has no room left for it.
 LineEnd EditDirectory(Screen* screen, Menu* menu) {
-  std::array<char, kTextLimit + 1> text;
+  std::array<char, kTextLimit> text;
   std::size_t length = 0;
   LineEnd end;
   do {
     end = ReadText(screen, &menu->input, text.data(), &length);
   } while (Redrawn(screen, *menu, end));
   if (end != LineEnd::kEntered) return end;
-  if (length == 0 || text[length - 1] != '\\') text[length++] = '\\';
-  // Only the first 80 characters are kept.
-  SetDirectory(menu->settings, std::string_view(text.data(), length));
+  SetTypedDirectory(menu->settings, std::string_view(text.data(), length));
   return LineEnd::kEntered;
 }
 
+void RingThreeBells(Screen* screen) {
+  for (int i = 0; i < 3; ++i) screen->Bell();
+}
+
+// A weight that is not a number, or too large for the six-byte format, is
+// answered with the bells after its line, and the weight keeps its value.
 LineEnd EditWeight(Screen* screen, Menu* menu, int item) {
   Extended value;
+  bool valid = false;
   LineEnd end;
   do {
-    end = ReadRealNumber(screen, &menu->input, Step::kWeightInput, &value);
+    end = ReadRealNumber(screen, &menu->input, &value, &valid);
   } while (Redrawn(screen, *menu, end));
   if (end != LineEnd::kEntered) return end;
-  SetWeight(menu->settings, item, Encode(value, Step::kWeightEncode));
+  SixByteReal weight;
+  if (valid && TryEncode(value, &weight)) {
+    SetWeight(menu->settings, item, weight);
+  } else {
+    RingThreeBells(screen);
+  }
   return LineEnd::kEntered;
 }
 
@@ -175,7 +189,7 @@ LineEnd EditWeight(Screen* screen, Menu* menu, int item) {
 LineEnd EditItem(Screen* screen, Menu* menu, int item) {
   if (item == 1) return EditDirectory(screen, menu);
   if (item <= kLastWeightItem) return EditWeight(screen, menu, item);
-  for (int i = 0; i < 3; ++i) screen->Bell();
+  RingThreeBells(screen);
   return LineEnd::kEntered;
 }
 
@@ -185,6 +199,17 @@ MenuEnd MenuEndOf(LineEnd end) {
 }
 
 }  // namespace
+
+// A backslash is appended when the text does not end in one; a directory
+// of 80 characters has no room left for it.
+void SetTypedDirectory(ValueSettings* settings, std::string_view typed) {
+  std::array<char, kTextLimit + 1> text;
+  std::size_t length = typed.size() < kTextLimit ? typed.size() : kTextLimit;
+  std::copy_n(typed.data(), length, text.data());
+  if (length == 0 || text[length - 1] != '\\') text[length++] = '\\';
+  // Only the first 80 characters are kept.
+  SetDirectory(settings, std::string_view(text.data(), length));
+}
 
 ValueSettings LoadSettingsOrDefaults() {
   platform::FileHandle file;

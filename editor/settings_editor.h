@@ -4,10 +4,15 @@
 // by number and its new value typed, and the menu is drawn again until 0 is
 // chosen; then the record is saved to "QZVALUE.DAT" in the current
 // directory. The save is the only write: until then the file on disk is
-// left exactly as it was.
+// left exactly as it was. A typo costs no edit: a selection that is not a
+// whole number is answered as one beyond the items (three bells), and a
+// weight that is not a number or too large for the six-byte format by three
+// bells after its line, the weight unchanged; the menu then comes again.
 
 #ifndef WEALTH_EDITOR_SETTINGS_EDITOR_H_
 #define WEALTH_EDITOR_SETTINGS_EDITOR_H_
+
+#include <string_view>
 
 #include "editor/screen.h"
 #include "shared/value_settings.h"
@@ -20,6 +25,11 @@ enum class MenuEnd {
   kInterrupted,  // Ctrl-C
   kNoMoreKeys,   // the keyboard is gone
 };
+
+// Item 1 as the menu sets it from the text typed: the first 80 characters,
+// a backslash appended when the text is empty or does not end in one, and
+// what is then beyond 80 characters dropped.
+void SetTypedDirectory(ValueSettings* settings, std::string_view typed);
 
 // The record of "QZVALUE.DAT" when it can be opened for reading and
 // writing, otherwise the defaults. A file shorter than the record stops the

@@ -83,22 +83,22 @@ bool ParseWhole(std::string_view text, std::int32_t* out) {
   return true;
 }
 
-LineEnd ReadWholeNumber(Screen* screen, TypedInput* input, Step step,
-                        std::int32_t* out) {
+LineEnd ReadWholeNumber(Screen* screen, TypedInput* input, std::int32_t* out,
+                        bool* valid) {
   std::string_view run;
   LineEnd end = ReadRun(screen, input, kWholeRunLimit, &run);
   if (end != LineEnd::kEntered) return end;
-  if (!ParseWhole(run, out)) Fail(kInvalidNumber, step);
+  *valid = ParseWhole(run, out);
   DiscardLine(input);
   return LineEnd::kEntered;
 }
 
-LineEnd ReadRealNumber(Screen* screen, TypedInput* input, Step step,
-                       Extended* out) {
+LineEnd ReadRealNumber(Screen* screen, TypedInput* input, Extended* out,
+                       bool* valid) {
   std::string_view run;
   LineEnd end = ReadRun(screen, input, kRealRunLimit, &run);
   if (end != LineEnd::kEntered) return end;
-  if (!ParseReal(run, out)) Fail(kInvalidNumber, step);
+  *valid = ParseReal(run, out);
   DiscardLine(input);
   return LineEnd::kEntered;
 }

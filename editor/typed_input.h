@@ -18,7 +18,6 @@
 #include "editor/line_editor.h"
 #include "editor/screen.h"
 #include "shared/extended.h"
-#include "shared/failure.h"
 
 namespace wealth {
 
@@ -43,13 +42,13 @@ struct TypedInput {
 
 // Each reads, then discards the rest of the line. They return what ended
 // the line when it was not Enter; then nothing is stored. After kRedraw the
-// same call again goes on where it was, with the keys typed so far. Text
-// that is not a number of the kind stops the program with code 106 at
-// `step`.
-LineEnd ReadWholeNumber(Screen* screen, TypedInput* input, Step step,
-                        std::int32_t* out);
-LineEnd ReadRealNumber(Screen* screen, TypedInput* input, Step step,
-                       Extended* out);
+// same call again goes on where it was, with the keys typed so far. A run
+// that is not a number of the kind (a typo) sets *valid to false and leaves
+// *out as it was; the rest of its line is discarded all the same.
+LineEnd ReadWholeNumber(Screen* screen, TypedInput* input, std::int32_t* out,
+                        bool* valid);
+LineEnd ReadRealNumber(Screen* screen, TypedInput* input, Extended* out,
+                       bool* valid);
 // `text` gets at most kTextLimit characters and must have room for them.
 LineEnd ReadText(Screen* screen, TypedInput* input, char* text,
                  std::size_t* length);

@@ -2,12 +2,14 @@
 //
 // -h, --help and --version answer on standard output and end with status 0,
 // before anything else happens: no file is opened and the terminal is not
-// touched. Every other argument is ignored.
+// touched. --show and --set are the forms for scripts (settings_script.h),
+// which never touch the terminal either. Every other argument is ignored.
 
 #include <string_view>
 
 #include "editor/screen.h"
 #include "editor/settings_editor.h"
+#include "editor/settings_script.h"
 #include "shared/command_line.h"
 #include "shared/failure.h"
 #include "shared/platform/console.h"
@@ -18,6 +20,8 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: wealthedit [-h | --help | --version]\r\n"
+    "       wealthedit --show\r\n"
+    "       wealthedit --set N=VALUE [N=VALUE ...]\r\n"
     "Edits, on the terminal, the list directory and the 26 weights that\r\n"
     "wealthrank reads from QZVALUE.DAT in the current directory.\r\n"
     "\r\n"
@@ -28,15 +32,34 @@ constexpr std::string_view kHelp =
     "\r\n"
     "  -h, --help     display this help and exit\r\n"
     "      --version  display the version and exit\r\n"
+    "      --show     print item N, its label and its value, tab-separated,\r\n"
+    "                 one line an item (1 is the list directory), and exit\r\n"
+    "      --set      set item N to VALUE, as the menu reads it, for each\r\n"
+    "                 N=VALUE after it, and save; nothing is saved unless\r\n"
+    "                 every one is valid\r\n"
+    "--show and --set need no terminal and do not use it.\r\n"
     "\r\n"
-    "Exit status: 0 after the save; 1 without a terminal; the code of the\r\n"
-    "\"Runtime error\" report after a failure; 255 after Ctrl-C.\r\n"
+    "Exit status: 0 after the save or --show; 1 without a terminal;\r\n"
+    "the code of the \"Runtime error\" report after a failure (106 or 205\r\n"
+    "for a refused --set); 255 after Ctrl-C.\r\n"
     "The manual: man wealthedit\r\n";
 
 constexpr std::string_view kVersionText =
     "wealthedit " WEALTH_VERSION
     "\r\n"
     "Edits the weights and the list directory in QZVALUE.DAT.\r\n";
+
+// The forms for scripts end like the editor on an interrupt (status 255),
+// and say nothing then: there is no terminal to say it on.
+int RunShow() {
+  wealth::platform::EndOnSignals(nullptr);
+  return wealth::ShowSettings();
+}
+
+int RunSet(int count, char* const* assignments) {
+  wealth::platform::EndOnSignals(nullptr);
+  return wealth::SetSettings(count, assignments);
+}
 
 int RunEditor() {
   // A signal from outside ends the editor at once, unsaved; an interrupt
@@ -62,5 +85,5 @@ int RunEditor() {
 
 int main(int argc, char** argv) {
   return wealth::RunProgram({"wealthedit", kHelp, kVersionText, RunEditor},
-                            argc, argv);
+                            argc, argv, {RunShow, RunSet});
 }

@@ -15,14 +15,20 @@ void WriteOut(const char* bytes, std::size_t size) {
   }
 }
 
-enum class Request { kRun, kHelp, kVersion };
+enum class Request { kRun, kHelp, kVersion, kShow, kSet };
 
-Request RequestOf(int argc, char** argv) {
+// The first option that decides, and for --set where it stands.
+Request RequestOf(int argc, char** argv, const ScriptForms& forms, int* at) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--") break;
     if (arg == "--help" || arg == "-h") return Request::kHelp;
     if (arg == "--version") return Request::kVersion;
+    if (forms.show != nullptr && arg == "--show") return Request::kShow;
+    if (forms.set != nullptr && arg == "--set") {
+      *at = i;
+      return Request::kSet;
+    }
   }
   return Request::kRun;
 }
@@ -55,13 +61,19 @@ int Answer(std::string_view text) {
 
 }  // namespace
 
-int RunProgram(const Program& program, int argc, char** argv) {
+int RunProgram(const Program& program, int argc, char** argv,
+               const ScriptForms& forms) {
   SetProgramName(program.name);
-  switch (RequestOf(argc, argv)) {
+  int at = 0;
+  switch (RequestOf(argc, argv, forms, &at)) {
     case Request::kHelp:
       return Answer(program.help);
     case Request::kVersion:
       return Answer(program.version);
+    case Request::kShow:
+      return forms.show();
+    case Request::kSet:
+      return forms.set(argc - at - 1, argv + at + 1);
     case Request::kRun:
       break;
   }

@@ -75,14 +75,17 @@ constexpr StepLocation kLocations[] = {
      "cannot write the colour list"},
     {Step::kPlainListWrite, 0x0005, 0x0020, "writing the plain list",
      "cannot write the plain list"},
+    // Once the menu's typos; the menu now answers those with the bell.
     {Step::kSelectionInput, 0x0006, 0x0010,
-     "the menu selection typed is not a whole number",
-     "the menu selection typed is not a whole number"},
-    {Step::kWeightInput, 0x0006, 0x0020, "the weight typed is not a number",
-     "the weight typed is not a number"},
+     "an assignment of --set is not N=VALUE with N from 1 to 27",
+     "--set: not N=VALUE with N from 1 to 27"},
+    {Step::kWeightInput, 0x0006, 0x0020,
+     "the weight of an assignment of --set is not a number",
+     "--set: the weight is not a number"},
     {Step::kWeightEncode, 0x0006, 0x0030,
-     "the weight typed is too large for the six-byte format",
-     "the weight typed is too large for the six-byte format"},
+     "the weight of an assignment of --set is too large for the six-byte "
+     "format",
+     "--set: the weight is too large for the six-byte format"},
 };
 
 static_assert(std::size(kLocations) == static_cast<std::size_t>(Step::kCount),

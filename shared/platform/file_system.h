@@ -105,6 +105,11 @@ inline void CopyAsWritten(std::string_view dos_name, HostPath* out) {
 // Opens an existing file for reading and writing. Returns 0 or a DOS code.
 int OpenReadWrite(std::string_view dos_name, FileHandle* out);
 
+// Opens an existing file for reading only (a write-protected one too),
+// found as OpenReadWrite finds it. The open never waits (a FIFO). Returns 0
+// or a DOS code.
+int OpenForReading(std::string_view dos_name, FileHandle* out);
+
 // What tells one file from another, whatever names or links lead to it,
 // and whether it is a regular file (not a directory, a FIFO or a device).
 struct FileIdentity {

@@ -351,6 +351,15 @@ int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
   return error == 0 ? 0 : DosCode(error, path);
 }
 
+int OpenForReading(std::string_view dos_name, FileHandle* out) {
+  HostPath path;
+  int code = 0;
+  int error =
+      OpenExactFirst(dos_name, O_RDONLY | O_NONBLOCK, &path, out, &code);
+  if (code != 0) return code;
+  return error == 0 ? 0 : DosCode(error, path);
+}
+
 int CreateOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
                  std::size_t forbidden_count, FileHandle* out,
                  FileIdentity* identity) {

@@ -213,6 +213,14 @@ int OpenReadWrite(std::string_view dos_name, FileHandle* out) {
   return OpenHost(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, out);
 }
 
+int OpenForReading(std::string_view dos_name, FileHandle* out) {
+  HostPath path;
+  WideName name;
+  if (int code = CopyName(dos_name, &path)) return code;
+  if (!Widen(path, &name)) return kPathNotFound;
+  return OpenHost(name, GENERIC_READ, OPEN_EXISTING, out);
+}
+
 int CreateOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
                  std::size_t forbidden_count, FileHandle* out,
                  FileIdentity* identity) {

@@ -423,60 +423,115 @@ TEST(SettingsFile, InterruptOrEndOfInputSavesNothing) {
 }
 
 // ---------------------------------------------------------------------------
-// Failures end the process with the report; the file keeps its bytes.
+// A typo costs nothing: it is answered with three bells, the menu comes
+// again, and the edits made before it are saved with the rest of the record.
+
+struct TypoCase {
+  const char* name;
+  std::string before;  // keys typed before the typo
+  std::string typo;    // the typo's keys, line end included
+  // What the screen shows from the prompt the typo answers to the next
+  // menu's clear.
+  std::string answer;
+  std::vector<Change> changes;  // the edits before the typo
+};
+
+const std::string kBadSelection = "\r\n\r\nEnter New Value: \a\a\a\f";
+const std::string kBadWeight = "\r\n\a\a\a\f";
+
+const TypoCase kTypoCases[] = {
+    {"SelectionNotANumber",
+     "",
+     "5abc\r",
+     "Enter Selection: 5abc" + kBadSelection,
+     {}},
+    {"SelectionLetter", "", "x\r", "Enter Selection: x" + kBadSelection, {}},
+    {"SelectionBeyond32Bits",
+     "",
+     "2147483648\r",
+     "Enter Selection: 2147483648" + kBadSelection,
+     {}},
+    {"SelectionOutOfRange",
+     "",
+     "28\r",
+     "Enter Selection: 28" + kBadSelection,
+     {}},
+    {"WeightWithComma",
+     "2\r",
+     "1,5\r",
+     "Enter New Value: 1,5" + kBadWeight,
+     {}},
+    {"WeightPointWithoutDigits",
+     "2\r",
+     "5.\r",
+     "Enter New Value: 5." + kBadWeight,
+     {}},
+    {"WeightBeyondExtendedRange",
+     "2\r",
+     "1e5000\r",
+     "Enter New Value: 1e5000" + kBadWeight,
+     {}},
+    {"WeightTooLargeForSixBytes",
+     "2\r",
+     "1E40\r",
+     "Enter New Value: 1E40" + kBadWeight,
+     {}},
+    {"WeightJustTooLarge",
+     "2\r",
+     "1.7014118346046923e38\r",
+     "Enter New Value: 1.7014118346046923e38" + kBadWeight,
+     {}},
+    {"SelectionTypoAfterEdits",
+     "1\rNEW\r2\r5\r",
+     "x\r",
+     "Enter Selection: x" + kBadSelection,
+     {Dir("NEW\\"), Weight(2, Real(0x83, 0, 0, 0, 0, 0x20))}},
+    {"WeightTypoKeepsTheEditedWeight",
+     "1\rNEW\r3\r7\r3\r",
+     "1e39 more\r",
+     "Enter New Value: 1e39 more" + kBadWeight,
+     {Dir("NEW\\"), Weight(3, Real(0x83, 0, 0, 0, 0, 0x60))}},
+};
+
+class TypoTable : public ::testing::TestWithParam<TypoCase> {};
+
+TEST_P(TypoTable, RingsThreeBellsAndTheSaveKeepsTheEdits) {
+  const TypoCase& c = GetParam();
+  TempDir dir;
+  ValueSettings original = DefaultSettings();
+  original.trailing[0] = 0x5A;
+  WriteFile(dir / "QZVALUE.DAT", AsString(EncodeSettings(original)));
+  Session s = RunEditor(dir, Keys(c.before + c.typo + "0\r"));
+  ASSERT_EQ(s.status, 0);
+  std::size_t at = s.screen.find(c.answer);
+  ASSERT_NE(at, std::string::npos) << s.screen;
+  EXPECT_EQ(s.screen.find('\a'), s.screen.find("\a\a\a"));
+  EXPECT_EQ(s.screen.find('\a', s.screen.find("\a\a\a") + 3),
+            std::string::npos);
+  // The menu after the typo shows what the one before it showed.
+  std::size_t before_typo = s.screen.rfind('\f', at);
+  std::size_t after_typo = at + c.answer.size() - 1;
+  EXPECT_EQ(s.screen.substr(after_typo,
+                            s.screen.find("Enter", after_typo) - after_typo),
+            s.screen.substr(before_typo,
+                            s.screen.find("Enter", before_typo) - before_typo));
+  ValueSettings expected = original;
+  for (const Change& change : c.changes) {
+    if (change.item == 1) {
+      SetDirectory(&expected, change.directory);
+    } else {
+      SetWeight(&expected, change.item, change.weight);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), AsString(EncodeSettings(expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, TypoTable, ::testing::ValuesIn(kTypoCases),
+                         [](const auto& info) { return info.param.name; });
 
 // The editor ends the process on these: each runs in a child (POSIX only).
 #ifndef _WIN32
 using testing_support::RunInChild;
-
-struct FailureCase {
-  const char* name;
-  std::vector<int> keys;
-  int status;
-  const char* report;
-};
-
-const FailureCase kFailureCases[] = {
-    {"SelectionNotANumber", Keys("5abc\r"), 106,
-     "Runtime error 106 at 0006:0010.\r\n"},
-    {"SelectionBeyond32Bits", Keys("2147483648\r"), 106,
-     "Runtime error 106 at 0006:0010.\r\n"},
-    {"EditsLostOnFailure", Keys("1\rNEW\r2\r5\rx\r"), 106,
-     "Runtime error 106 at 0006:0010.\r\n"},
-    {"WeightNotANumber", Keys("2\rabc\r"), 106,
-     "Runtime error 106 at 0006:0020.\r\n"},
-    {"WeightPointWithoutDigits", Keys("2\r5.\r"), 106,
-     "Runtime error 106 at 0006:0020.\r\n"},
-    {"WeightBeyondExtendedRange", Keys("2\r1e5000\r"), 106,
-     "Runtime error 106 at 0006:0020.\r\n"},
-    {"WeightTooLargeForSixBytes", Keys("2\r1e39\r"), 205,
-     "Runtime error 205 at 0006:0030.\r\n"},
-};
-
-class FailureTable : public ::testing::TestWithParam<FailureCase> {};
-
-TEST_P(FailureTable, ReportsAndLeavesTheFile) {
-  const FailureCase& c = GetParam();
-  TempDir dir;
-  std::string original = DefaultFile();
-  original[237] = 0x5A;
-  WriteFile(dir / "QZVALUE.DAT", original);
-  auto result = RunInChild([&] {
-    CurrentDirectory here(dir.path());
-    MemoryScreen screen(c.keys, true);
-    _exit(RunSettingsEditor(&screen));
-  });
-  EXPECT_EQ(result.status, c.status);
-  ASSERT_GE(result.output.size(), std::string(c.report).size());
-  EXPECT_EQ(
-      result.output.substr(result.output.size() - std::string(c.report).size()),
-      c.report);
-  EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), original);
-}
-
-INSTANTIATE_TEST_SUITE_P(Input, FailureTable,
-                         ::testing::ValuesIn(kFailureCases),
-                         [](const auto& info) { return info.param.name; });
 
 TEST(SettingsFile, ShortFileFailsBeforeTheMenu) {
   TempDir dir;

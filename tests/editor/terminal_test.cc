@@ -291,7 +291,9 @@ TEST(Terminal, CrLfIsOneLineEnd) {
   }
 }
 
-TEST(Terminal, FailureReportRestoresTheModesAndKeepsTheFile) {
+// A typo rings the bell three times on the terminal itself and the menu
+// comes again; nothing reaches standard output, and the edit goes on.
+TEST(Terminal, TypoRingsTheBellsAndTheEditGoesOn) {
   TempDir game, elsewhere;
   SettingsBytes bytes = EncodeSettings(DefaultSettings());
   bytes[240] = 0x77;
@@ -301,9 +303,15 @@ TEST(Terminal, FailureReportRestoresTheModesAndKeepsTheFile) {
   TerminalRun run(game.path(), stdout_file);
   ASSERT_TRUE(run.WaitFor("Enter Selection: "));
   run.Type("5abc\r");
-  EXPECT_EQ(run.Wait(), 106);
+  ASSERT_TRUE(run.WaitFor("5abc\r\n\r\nEnter New Value: \a\a\a\x1b[2J"));
+  ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+  run.Type("2\r1E40\r");
+  ASSERT_TRUE(run.WaitFor("Enter New Value: 1E40\r\n\a\a\a\x1b[2J"));
+  ASSERT_TRUE(run.WaitFor("Enter Selection: "));
+  run.Type("0\r");
+  EXPECT_EQ(run.Wait(), 0);
   EXPECT_TRUE(run.ModesRestored());
-  EXPECT_EQ(ReadFile(stdout_file), "Runtime error 106 at 0006:0010.\r\n");
+  EXPECT_EQ(ReadFile(stdout_file), "");
   EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), original);
 }
 
@@ -381,12 +389,12 @@ TEST(Terminal, HostileStateKeepsTheSettingsFile) {
        100,
        "",
        short_file},
-      {"every stream closed, bad selection",
+      {"every stream closed, a typo, then the save",
        odd_file,
        false,
        {{0, 1, 2}},
-       "5abc\r",
-       106,
+       "5abc\r0\r",
+       0,
        "",
        odd_file},
       {"a file-size limit below the record",

@@ -1,11 +1,15 @@
-// The typed-number reader against an exact oracle.
+// The typed-number reader against an exact oracle, and the shortest text
+// of a weight read back through it.
 //
-// The first byte picks the kind (even: a whole number, odd: a real), the
-// rest is the text. The oracle recognises the grammar on its own and judges
-// the result with exact integers: a whole number must be the text's value
-// within the 32-bit signed range; a real must be the value rounded to the
-// nearest 64-bit significand, ties to even, with a rounded value beyond
-// 2^16384 rejected and one below 2^-16382 given as zero.
+// The first byte picks the kind (by its remainder modulo 3: 2 a whole
+// number, 1 a real, 0 a six-byte value), the rest is the text or the six
+// bytes. The oracle recognises the grammar on its own and judges the result
+// with exact integers: a whole number must be the text's value within the
+// 32-bit signed range; a real must be the value rounded to the nearest
+// 64-bit significand, ties to even, with a rounded value beyond 2^16384
+// rejected and one below 2^-16382 given as zero. A six-byte value's
+// shortest text (what --show prints) must be read back by the editor as the
+// same bytes, and be the reference's: the fewest digits, the nearest value.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +18,9 @@
 #include <string_view>
 
 #include "editor/typed_input.h"
+#include "editor/weight_text.h"
 #include "reference.h"
+#include "shared/extended.h"
 
 namespace wealth::fuzz {
 namespace {
@@ -203,6 +209,23 @@ void CheckReal(std::string_view text) {
   if (below_upper == 0 || above_lower == 0) Check((m & 1) == 0);
 }
 
+void CheckShortest(std::string_view bytes) {
+  if (bytes.size() != 6) return;
+  SixByteReal v;
+  for (std::size_t i = 0; i < 6; ++i) {
+    v.bytes[i] = static_cast<std::uint8_t>(bytes[i]);
+  }
+  std::string text(ShortestWeightText(v).view());
+  if (IsZero(v)) {
+    Check(text == "0");
+    return;
+  }
+  Extended x;
+  SixByteReal stored;
+  Check(ParseReal(text, &x) && TryEncode(x, &stored) && stored == v);
+  Check(text == reference::ShortestTypedText(v.bytes));
+}
+
 }  // namespace
 }  // namespace wealth::fuzz
 
@@ -210,10 +233,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size == 0) return 0;
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (data[0] % 2 == 0) {
-    if (text.size() <= 40) wealth::fuzz::CheckWhole(text);
-  } else if (text.size() <= wealth::kRealRunLimit) {
-    wealth::fuzz::CheckReal(text);
+  switch (data[0] % 3) {
+    case 0:
+      wealth::fuzz::CheckShortest(text);
+      break;
+    case 1:
+      if (text.size() <= wealth::kRealRunLimit) wealth::fuzz::CheckReal(text);
+      break;
+    default:
+      if (text.size() <= 40) wealth::fuzz::CheckWhole(text);
+      break;
   }
   return 0;
 }

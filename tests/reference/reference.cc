@@ -444,6 +444,72 @@ std::string FixedText(const Number& x, int decimals) {
 }
 
 // ---------------------------------------------------------------------------
+// Shortest typed text
+
+namespace {
+
+// digits x 10^power written plainly or in the exponent form.
+std::string TypedForm(bool negative, std::string digits, int power) {
+  while (digits.size() > 1 && digits.back() == '0') {
+    digits.pop_back();
+    ++power;
+  }
+  int count = static_cast<int>(digits.size());
+  int exponent10 = count - 1 + power;
+  std::string text = negative ? "-" : "";
+  if (exponent10 < -5 || exponent10 > 15) {
+    text += digits.substr(0, 1);
+    if (count > 1) text += "." + digits.substr(1);
+    return text + "E" + std::to_string(exponent10);
+  }
+  if (exponent10 < 0) {
+    return text + "0." + std::string(-exponent10 - 1, '0') + digits;
+  }
+  if (exponent10 >= count - 1) return text + digits + std::string(power, '0');
+  return text + digits.substr(0, exponent10 + 1) + "." +
+         digits.substr(exponent10 + 1);
+}
+
+}  // namespace
+
+std::string ShortestTypedText(const SixBytes& bytes) {
+  Number v = FromSixBytes(bytes);
+  if (IsZero(v)) return "0";
+  int places = v.exponent < 0 ? -v.exponent : 0;
+  std::string exact =
+      Decimal(v.exponent < 0 ? Times(v.magnitude, Power(5, places))
+                             : ShiftedLeft(v.magnitude, v.exponent));
+  int exponent10 = static_cast<int>(exact.size()) - 1 - places;
+  auto stores = [&](const std::string& digits, int power) {
+    Number x = NearestOfDecimal(NaturalOfDecimal(digits), power, 64);
+    x.negative = v.negative;
+    std::optional<SixBytes> b = ToSixBytes(x);
+    return b.has_value() && *b == bytes;
+  };
+  // The n-digit decimals next to v below and above it: if any decimal of n
+  // digits gives the bytes, one of these two does, the values that give
+  // them forming an interval around v.
+  for (std::size_t n = 1;; ++n) {
+    std::string down = exact.substr(0, n);
+    down.resize(n, '0');
+    std::string rest = n < exact.size() ? exact.substr(n) : "";
+    bool inexact = rest.find_first_not_of('0') != std::string::npos;
+    std::string up = down;
+    if (inexact) Increment(&up);
+    int power = exponent10 - static_cast<int>(n) + 1;
+    bool down_stores = stores(down, power);
+    bool up_stores = inexact && stores(up, power);
+    if (!down_stores && !up_stores) continue;
+    std::string half =
+        "5" + std::string(rest.empty() ? 0 : rest.size() - 1, '0');
+    bool up_nearer =
+        rest > half || (rest == half && (down.back() - '0') % 2 == 1);
+    bool take_up = up_stores && (!down_stores || up_nearer);
+    return TypedForm(v.negative, take_up ? up : down, power);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Ranked lines
 
 std::string RightAligned(const std::string& text, std::size_t width) {

@@ -98,6 +98,15 @@ std::optional<SixBytes> ExactSixBytes(double d);
 std::string FixedText(const Number& x, int decimals);
 
 // ---------------------------------------------------------------------------
+// The shortest typed text of a six-byte value: of the decimals that, rounded
+// to the nearest 64-bit significand (ties to even) and encoded, give the same
+// bytes, one with the fewest significant digits, the nearest to the value
+// (ties to an even last digit). Written plainly for a decimal exponent of -5
+// to 15, otherwise as a mantissa, "E" and the exponent; "-" on a negative
+// value, "0" for zero.
+std::string ShortestTypedText(const SixBytes& bytes);
+
+// ---------------------------------------------------------------------------
 // The lines that show a ranked subject, each ended with CR LF: a row of the
 // plain list, a row of the colour list (ANSI renditions: the number yellow,
 // the name green, the total cyan) and the console's line.

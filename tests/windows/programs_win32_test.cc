@@ -172,5 +172,65 @@ TEST(WindowsPrograms, HelpAndVersionEndTheirLinesInCrLf) {
   EXPECT_EQ(Listing(dir.path()), "");
 }
 
+// One argument as the C run-time reads a command line back: in quotes,
+// with the backslashes before a quote (or the closing one) doubled.
+std::string Quoted(const std::string& arg) {
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
+// --show and --set with no console at all: --set saves the record, --show
+// prints it in lines ending in CR LF, and what it printed set in another
+// directory makes the same file.
+TEST(WindowsPrograms, ShowAndSetWithoutConsole) {
+  TempDir dir, other;
+  ChildResult set = RunProgramIn(dir.path(), WEALTHEDIT_PATH,
+                                 /*without_console=*/true,
+                                 "--set 2=0.1 1=C:\\LISTS 9=-2.5E20");
+  EXPECT_EQ(set.status, 0) << set.output << set.error;
+  EXPECT_EQ(set.output, "");
+  ChildResult show = RunProgramIn(dir.path(), WEALTHEDIT_PATH,
+                                  /*without_console=*/true, "--show");
+  EXPECT_EQ(show.status, 0);
+  EXPECT_EQ(show.output.rfind("1\tScore Directory\tC:\\LISTS\\\r\n"
+                              "2\tCredit Value\t0.1\r\n",
+                              0),
+            0u)
+      << show.output;
+  EXPECT_NE(show.output.find("\r\n9\tAlignment Value\t-2.5E20\r\n"),
+            std::string::npos);
+  std::string arguments = "--set";
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < show.output.size(); ++lines) {
+    std::size_t end = show.output.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = show.output.substr(at, end - at);
+    std::size_t first = line.find('\t'), second = line.find('\t', first + 1);
+    arguments +=
+        " " + Quoted(line.substr(0, first) + "=" + line.substr(second + 1));
+    at = end + 2;
+  }
+  EXPECT_EQ(lines, 27u);
+  ChildResult again = RunProgramIn(other.path(), WEALTHEDIT_PATH,
+                                   /*without_console=*/true, arguments);
+  EXPECT_EQ(again.status, 0) << again.error;
+  EXPECT_EQ(ReadFile(other / "QZVALUE.DAT"), ReadFile(dir / "QZVALUE.DAT"));
+  ChildResult refused = RunProgramIn(dir.path(), WEALTHEDIT_PATH,
+                                     /*without_console=*/true, "--set 28=1");
+  EXPECT_EQ(refused.status, 106);
+  EXPECT_EQ(refused.output, "Runtime error 106 at 0006:0010.\r\n");
+}
+
 }  // namespace
 }  // namespace wealth::testing_support

@@ -1,0 +1,326 @@
+// wealthedit --show and --set run as a script runs them: in a session of
+// their own, with no controlling terminal, standard input from /dev/null.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/settings_script.h"
+#include "settings_records.h"
+#include "shared/value_settings.h"
+#include "test_support.h"
+
+namespace wealth {
+namespace {
+
+using testing_support::AssignmentsOfShow;
+using testing_support::FileExists;
+using testing_support::RandomEditorRecord;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+struct ScriptRun {
+  int status = -1;
+  std::string output;
+  std::string error;
+};
+
+// `program` with `args` in `dir`, without a terminal.
+ScriptRun RunWithoutTerminal(const std::string& dir, const char* program,
+                             const std::vector<std::string>& args) {
+  TempDir elsewhere;
+  std::string error = elsewhere / "stderr";
+  testing_support::ChildResult r =
+      testing_support::RunProgramIn(dir, program, args, [&] {
+        setsid();  // a new session has no controlling terminal
+        testing_support::RedirectStream(STDIN_FILENO, "/dev/null");
+        testing_support::RedirectStream(STDERR_FILENO, error);
+        // LeakSanitizer cannot run under the tracer of the traced runs.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      });
+  return ScriptRun{r.status, r.output, ReadFile(error)};
+}
+
+ScriptRun Edit(const TempDir& dir, const std::vector<std::string>& args) {
+  return RunWithoutTerminal(dir.path(), WEALTHEDIT_PATH, args);
+}
+
+// Under the system tracer (strace) with `options`; false when there is
+// none to run, or the programs run under an emulator (whose own calls it
+// would see).
+bool CanTrace() {
+  return !testing_support::UnderEmulator() &&
+         std::system("command -v strace >/dev/null 2>&1") == 0;
+}
+
+ScriptRun Traced(const TempDir& dir, std::vector<std::string> options,
+                 const std::vector<std::string>& args) {
+  options.push_back(WEALTHEDIT_PATH);
+  options.insert(options.end(), args.begin(), args.end());
+  return RunWithoutTerminal(dir.path(), "strace", options);
+}
+
+std::string Bytes(const ValueSettings& s) {
+  SettingsBytes b = EncodeSettings(s);
+  return std::string(b.begin(), b.end());
+}
+
+std::string Shown(const ValueSettings& s) {
+  ShowText text;
+  FormatShow(s, "\n", &text);
+  return std::string(text.view());
+}
+
+std::size_t Entries(const TempDir& dir) {
+  std::size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+// The settings of a game some edits old, with trailing bytes of its own.
+ValueSettings EditedSettings() {
+  ValueSettings s = DefaultSettings();
+  SetDirectory(&s, "LISTS\\");
+  SetWeight(&s, kCreditItem, SixByteReal{{0x82, 0, 0, 0, 0, 0x20}});  // 2.5
+  s.trailing = {1, 2, 3, 4, 5, 6};
+  return s;
+}
+
+TEST(ShowRun, MissingFileShowsTheDefaultsAndSaysWhy) {
+  TempDir game;
+  ScriptRun run = Edit(game, {"--show"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, Shown(DefaultSettings()));
+  EXPECT_EQ(run.error,
+            "wealthedit: showing the defaults: cannot open QZVALUE.DAT: "
+            "No such file or directory\n");
+  EXPECT_EQ(Entries(game), 0u);  // nothing created
+}
+
+// A file that may only be read is shown, and the file is only ever opened
+// for reading: the trace holds no other open of it.
+TEST(ShowRun, WriteProtectedFileIsShownOpenedForReadingOnly) {
+  TempDir game;
+  std::string bytes = Bytes(EditedSettings());
+  WriteFile(game / "QZVALUE.DAT", bytes);
+  ASSERT_EQ(chmod((game / "QZVALUE.DAT").c_str(), 0444), 0);
+  ScriptRun run = Edit(game, {"--show", "ignored"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, Shown(EditedSettings()));
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), bytes);
+  if (!CanTrace()) GTEST_SKIP() << "no strace to see the opens";
+  TempDir elsewhere;
+  std::string log = elsewhere / "trace";
+  ScriptRun traced =
+      Traced(game, {"-f", "-qq", "-o", log, "-e", "trace=%file"}, {"--show"});
+  ASSERT_EQ(traced.status, 0);
+  std::istringstream lines(ReadFile(log));
+  int reads = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"QZVALUE.DAT\"") == std::string::npos) continue;
+    EXPECT_NE(line.find("O_RDONLY"), std::string::npos) << line;
+    ++reads;
+  }
+  EXPECT_EQ(reads, 1);
+}
+
+// Neither form opens the terminal or asks anything of one: no file of
+// /dev but the null device is named, and no ioctl but the question whether
+// a descriptor is a terminal is made.
+TEST(ScriptRun, NeitherFormTouchesATerminal) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace to see the calls";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--show"},
+        std::vector<std::string>{"--set", "2=5", "1=X"}}) {
+    SCOPED_TRACE(args[0]);
+    TempDir game, elsewhere;
+    std::string log = elsewhere / "trace";
+    ScriptRun run =
+        Traced(game, {"-f", "-qq", "-o", log, "-e", "trace=%file,ioctl"}, args);
+    ASSERT_EQ(run.status, 0) << run.output << run.error;
+    std::istringstream lines(ReadFile(log));
+    int calls = 0;
+    for (std::string line; std::getline(lines, line); ++calls) {
+      std::size_t dev = line.find("\"/dev/");
+      EXPECT_TRUE(dev == std::string::npos ||
+                  line.compare(dev, 11, "\"/dev/null\"") == 0)
+          << line;
+      if (line.find("ioctl(") != std::string::npos) {
+        EXPECT_NE(line.find("TCGETS"), std::string::npos) << line;
+      }
+    }
+    EXPECT_GT(calls, 0);
+  }
+}
+
+TEST(ShowRun, ShortFileIsTheReadFailure) {
+  TempDir game;
+  WriteFile(game / "QZVALUE.DAT", std::string(242, '\0'));
+  ScriptRun run = Edit(game, {"--show"});
+  EXPECT_EQ(run.status, 100);
+  EXPECT_EQ(run.output, "Runtime error 100 at 0001:0010.\r\n");
+}
+
+// Each kind of item, on no file (the defaults) and on a file whose other
+// items and trailing bytes are kept.
+TEST(SetRun, SetsEachKindOfItemAndSaves) {
+  const std::vector<std::string> args = {"--set",  "1=C:\\LISTS", "9=-0.5",
+                                         "27=1e3", "2=0.1",       "2=7"};
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing file" : "no file");
+    TempDir game;
+    ValueSettings expected = existing ? EditedSettings() : DefaultSettings();
+    if (existing) WriteFile(game / "QZVALUE.DAT", Bytes(expected));
+    ScriptRun run = Edit(game, args);
+    EXPECT_EQ(run.status, 0) << run.output << run.error;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.error, "");
+    SetDirectory(&expected, "C:\\LISTS\\");
+    SetWeight(&expected, kAlignmentItem, SixByteReal{{0x80, 0, 0, 0, 0, 0x80}});
+    SetWeight(&expected, kQzDriveItem, SixByteReal{{0x8A, 0, 0, 0, 0, 0x7A}});
+    SetWeight(&expected, kCreditItem, SixByteReal{{0x83, 0, 0, 0, 0, 0x60}});
+    EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), Bytes(expected));
+  }
+}
+
+// Every refusal is reported once, at its step, and nothing is written: the
+// file keeps its bytes, or none is made.
+TEST(SetRun, RefusalsLeaveTheFileAsItWas) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string report;
+    std::string error;
+  } cases[] = {
+      {{"2=5", "28=1"},
+       106,
+       "0006:0010",
+       "--set: not N=VALUE with N from 1 to 27: 28=1"},
+      {{"1=X", "2"},
+       106,
+       "0006:0010",
+       "--set: not N=VALUE with N from 1 to 27: 2"},
+      {{},
+       106,
+       "0006:0010",
+       "--set: not N=VALUE with N from 1 to 27: nothing follows --set"},
+      {{"2=1,5"}, 106, "0006:0020", "--set: the weight is not a number: 2=1,5"},
+      {{"1=X", "3=5 6"},
+       106,
+       "0006:0020",
+       "--set: the weight is not a number: 3=5 6"},
+      {{"2=1E40", "28=1"},
+       205,
+       "0006:0030",
+       "--set: the weight is too large for the six-byte format: 2=1E40"},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(c.error + (existing ? ", existing file" : ", no file"));
+      TempDir game;
+      std::string bytes = Bytes(EditedSettings());
+      if (existing) WriteFile(game / "QZVALUE.DAT", bytes);
+      std::vector<std::string> args = {"--set"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      ScriptRun run = Edit(game, args);
+      EXPECT_EQ(run.status, c.status);
+      char report[40];
+      std::snprintf(report, sizeof report, "Runtime error %03d at %s.\r\n",
+                    c.status, c.report.c_str());
+      EXPECT_EQ(run.output, report);
+      EXPECT_EQ(run.error, "wealthedit: " + c.error + "\n");
+      EXPECT_EQ(FileExists(game / "QZVALUE.DAT"), existing);
+      if (existing) {
+        EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), bytes);
+      }
+    }
+  }
+}
+
+// The save is the menu's: one onto a game file through a link is refused.
+TEST(SetRun, SaveThroughALinkOntoAGameFileIsRefused) {
+  TempDir game;
+  std::string data(std::size_t{126} * 1701, 'd');
+  WriteFile(game / "QZDATA.DAT", data);
+  ASSERT_EQ(symlink("QZDATA.DAT", (game / "QZVALUE.DAT").c_str()), 0);
+  ScriptRun run = Edit(game, {"--set", "2=5"});
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.output, "Runtime error 005 at 0001:0020.\r\n");
+  EXPECT_EQ(ReadFile(game / "QZDATA.DAT"), data);
+}
+
+// A save whose flush to the disk fails puts the old record back.
+TEST(SetRun, FailedSavePutsTheOldContentsBack) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace to make the flush fail";
+  TempDir game;
+  std::string bytes = Bytes(EditedSettings()) + "and more after the record";
+  WriteFile(game / "QZVALUE.DAT", bytes);
+  ScriptRun run = Traced(game,
+                         {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                          "-e", "inject=fsync:error=EIO:when=1"},
+                         {"--set", "2=5", "1=NEW"});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.output, "Runtime error 101 at 0001:0030.\r\n");
+  EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), bytes);
+}
+
+// What --show printed, given to --set in another game's directory that has
+// no settings yet, makes the same 243 bytes.
+TEST(ShowAndSetRun, RoundTripOnRecordsTheEditorWrites) {
+  std::mt19937_64 random(1961);
+  for (int i = 0; i < 20; ++i) {
+    ValueSettings record = RandomEditorRecord(&random);
+    TempDir from, to;
+    WriteFile(from / "QZVALUE.DAT", Bytes(record));
+    ScriptRun show = Edit(from, {"--show"});
+    ASSERT_EQ(show.status, 0);
+    std::vector<std::string> args = {"--set"};
+    for (const std::string& a : AssignmentsOfShow(show.output)) {
+      args.push_back(a);
+    }
+    ASSERT_EQ(args.size(), 28u);
+    ScriptRun set = Edit(to, args);
+    ASSERT_EQ(set.status, 0) << set.output << set.error;
+    ASSERT_EQ(ReadFile(to / "QZVALUE.DAT"), Bytes(record)) << show.output;
+  }
+}
+
+// The first of the options decides; everything after --set is one of its
+// assignments; after "--" nothing is an option, and the menu finds no
+// terminal.
+TEST(ScriptRun, FirstOptionDecides) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* output_start;
+  } cases[] = {
+      {{"--help", "--show"}, 0, "Usage: wealthedit"},
+      {{"x", "--show", "--set", "2=1"}, 0, "1\tScore Directory\t"},
+      {{"--set", "2=5", "--show"}, 106, "Runtime error 106 at 0006:0010."},
+      {{"--set", "2=5", "--help"}, 106, "Runtime error 106 at 0006:0010."},
+      {{"--", "--show"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    TempDir game;
+    ScriptRun run = Edit(game, c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output.rfind(c.output_start, 0), 0u) << run.output;
+    EXPECT_EQ(Entries(game), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace wealth
