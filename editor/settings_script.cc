@@ -7,6 +7,7 @@
 #include "editor/typed_input.h"
 #include "editor/weight_text.h"
 #include "shared/extended.h"
+#include "shared/failure.h"
 #include "shared/number_text.h"
 #include "shared/platform/file_system.h"
 #include "shared/platform/signals.h"
@@ -35,19 +36,13 @@ std::string_view BareLabel(int item) {
   return label;
 }
 
-// The text with each control byte (below 32, and 127) as "\x" and two hex
-// digits; every other byte as it is.
+// The directory with each control byte (below 32, and 127) as "\x" and two
+// hex digits, as on standard error; every other byte as it is, so that what
+// the editor took from a typed line reads back the same.
 void AddEscaped(ShowText* out, std::string_view text) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte != 127) {
-      AddText(out, std::string_view(&c, 1));
-      continue;
-    }
-    const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-    AddText(out, std::string_view(escaped, sizeof escaped));
-  }
+  char shown[4 * kDirectoryCapacity];
+  AddText(out, std::string_view(
+                   shown, EscapeForShow(text, false, shown, sizeof shown)));
 }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }

@@ -79,7 +79,7 @@ TEST(Show, AwkwardValues) {
   SetWeight(&s, 9, Real(0xC4, 0x17, 0xB7, 0x26, 0xD7, 0x58));  // 2.5E20
   std::string shown = Show(s, "\n");
   std::string expected_start =
-      "1\tScore Directory\tC:\\\\x01LISTS\\x09\\x7F\x82\xff\\\n"
+      "1\tScore Directory\tC:\\\\x01LISTS\\x09\\x7f\x82\xff\\\n"
       "2\tCredit Value\t0.1\n"
       "3\tShield Value\t0.3333333333335\n"
       "4\tFighter Value\t-0.5\n"
