@@ -46,7 +46,7 @@ done
 
 tmp=$(mktemp -d)
 wine_env=(env WINEPREFIX="$tmp/wine-prefix" WINEDEBUG=-all
-  WINEDLLOVERRIDES=mscoree,mshtml=)
+  "WINEDLLOVERRIDES=mscoree,mshtml=")
 cleanup() {
   [ -d "$tmp/wine-prefix" ] && "${wine_env[@]}" wineserver -k 2>/dev/null
   rm -rf "$tmp"
