@@ -50,6 +50,17 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The package's Architecture. CPack asks dpkg, which names the machine
+  # that builds it (amd64), so every cross preset names its target's
+  # (WEALTH_DEB_ARCHITECTURE: i386, arm64, armel). The armhf package holds
+  # the programs of the armel build: its package preset gives CPack another
+  # Architecture for the same tree (CMakePresets.json).
+  if(WEALTH_DEB_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${WEALTH_DEB_ARCHITECTURE})
+  elseif(CMAKE_CROSSCOMPILING)
+    message(FATAL_ERROR "a cross build's package needs WEALTH_DEB_ARCHITECTURE "
+      "(the Debian name of the target's architecture)")
+  endif()
   # Depends is whatever the programs link dynamically (both are static).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Directories are 0755 and files 0644 or 0755, whatever the umask of the
