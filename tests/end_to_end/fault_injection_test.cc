@@ -826,6 +826,14 @@ TEST_F(EditorFaults, FirstSaveTakesTheNameOnlyWhileItIsFree) {
     SCOPED_TRACE(c.error);
     TracedRun run =
         Edit(std::string("link:error=") + c.error + ":when=1", false);
+    bool injected = false;
+    for (const Call& call : run.calls) {
+      injected =
+          injected || (call.name == "link" &&
+                       call.line.find("(INJECTED)") != std::string::npos);
+    }
+    ASSERT_TRUE(injected) << "the save made no link that failed; screen:\n"
+                          << run.screen;
     EXPECT_EQ(run.status, c.status) << run.screen;
     if (c.saved) {
       EXPECT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_defaults_);

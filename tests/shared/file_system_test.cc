@@ -167,6 +167,46 @@ TEST(DosNames, CreateReplacesFileThatDiffersInCase) {
   EXPECT_FALSE(FileExists("Lists/QZVALUE.BW"));
 }
 
+// A first save: the settings file is found missing (not made), a new file
+// beside it takes its name only while no file has it, and a link to a
+// missing file is neither followed nor replaced.
+TEST(DosNames, FirstSaveTakesTheNameOnlyWhileItIsFree) {
+  TempDir dir;
+  CurrentDirectory here(dir.path());
+  RewriteFile target;
+  ASSERT_EQ(OpenForRewrite("QZVALUE.DAT", &target), 0);
+  ASSERT_TRUE(target.missing);
+  EXPECT_FALSE(IsOpen(target.file));
+  EXPECT_FALSE(FileExists("QZVALUE.DAT"));
+  for (bool appeared : {true, false}) {
+    SCOPED_TRACE(appeared ? "a file appeared meanwhile" : "the name is free");
+    HostPath temporary;
+    FileHandle file;
+    ASSERT_EQ(CreateTemporaryBeside(target.path, &temporary, &file), 0);
+    EXPECT_NE(std::string(temporary.c_str()).find("QZVALUE.DAT.saving."),
+              std::string::npos)
+        << temporary.c_str();
+    ASSERT_TRUE(WriteAll(file, "record", 6));
+    ASSERT_TRUE(Close(&file));
+    if (appeared) {
+      WriteFile("QZVALUE.DAT", "another's");
+      EXPECT_EQ(PublishNew(temporary, target.path), kAccessDenied);
+      EXPECT_EQ(ReadFile("QZVALUE.DAT"), "another's");
+      EXPECT_TRUE(RemoveFile(temporary));
+      ASSERT_EQ(unlink("QZVALUE.DAT"), 0);
+    } else {
+      EXPECT_EQ(PublishNew(temporary, target.path), 0);
+      EXPECT_EQ(ReadFile("QZVALUE.DAT"), "record");
+      EXPECT_FALSE(FileExists(temporary.c_str()));
+    }
+  }
+  ASSERT_EQ(unlink("QZVALUE.DAT"), 0);
+  ASSERT_EQ(symlink("GONE.DAT", "QZVALUE.DAT"), 0);
+  EXPECT_EQ(OpenForRewrite("QZVALUE.DAT", &target), kAccessDenied);
+  EXPECT_EQ(LastError(), kDanglingLink);
+  EXPECT_FALSE(FileExists("GONE.DAT"));
+}
+
 // A NUL would end the host's name early: "QZDATA.DAT" NUL "QZVALUE.CLR" must
 // not reach QZDATA.DAT, whichever way it is opened.
 TEST(DosNames, NameWithNulReachesNoFile) {
