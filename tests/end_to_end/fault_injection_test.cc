@@ -631,6 +631,9 @@ TEST_P(AnalyzerFaults, InterruptedCallsAreRetried) {
 // empty, partly written or whole, but always this run's; a list it had not
 // made yet is as it was. Nothing else is touched.
 TEST_P(AnalyzerFaults, KilledAtAnyCallLeavesEachListThisRunsOrAsItWas) {
+  // Every call of an emulator is its own, not the program's: the program's
+  // calls are the same on every machine, and are killed on this one.
+  if (testing_support::UnderEmulator()) GTEST_SKIP() << "under an emulator";
   TracedRun every = RunAnalyzer(Fresh(), scratch_, "", kEveryCall);
   ASSERT_EQ(every.status, 0) << every.console;
   ASSERT_GT(every.calls.size(), calls_.size());
@@ -781,6 +784,9 @@ TEST_F(EditorFaults, WriteOnlyOpenIsSavedBlind) {
 // of its system calls: the settings file is absent or the whole record,
 // never empty or short, so that neither program stops on it afterwards.
 TEST_F(EditorFaults, FirstSaveKilledAtAnyCallLeavesNoFileOrTheWholeRecord) {
+  // Every call of an emulator is its own, not the program's: the program's
+  // calls are the same on every machine, and are killed on this one.
+  if (testing_support::UnderEmulator()) GTEST_SKIP() << "under an emulator";
   TracedRun every = Edit("", false, kEveryCall);
   ASSERT_EQ(every.status, 0) << every.screen;
   ASSERT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_defaults_);
@@ -824,12 +830,13 @@ TEST_F(EditorFaults, FirstSaveTakesTheNameOnlyWhileItIsFree) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
+    // (A machine without the link call, such as 64-bit ARM, has linkat.)
     TracedRun run =
-        Edit(std::string("link:error=") + c.error + ":when=1", false);
+        Edit(std::string("link,linkat:error=") + c.error + ":when=1", false);
     bool injected = false;
     for (const Call& call : run.calls) {
       injected =
-          injected || (call.name == "link" &&
+          injected || (call.name.rfind("link", 0) == 0 &&
                        call.line.find("(INJECTED)") != std::string::npos);
     }
     ASSERT_TRUE(injected) << "the save made no link that failed; screen:\n"
