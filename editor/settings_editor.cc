@@ -167,7 +167,9 @@ LineEnd EditWeight(Screen* screen, Menu* menu, int item) {
     end = ReadRealNumber(screen, &menu->input, Step::kWeightInput, &value);
   } while (Redrawn(screen, *menu, end));
   if (end != LineEnd::kEntered) return end;
-  SetWeight(menu->settings, item, Encode(value, Step::kWeightEncode));
+  SixByteReal weight;
+  if (!TryEncode(value, &weight)) Fail(kNumberTooLarge, Step::kWeightEncode);
+  SetWeight(menu->settings, item, weight);
   return LineEnd::kEntered;
 }
 

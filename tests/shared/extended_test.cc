@@ -6,15 +6,17 @@
 #include <random>
 
 #include "exact_doubles.h"
+#include "extended_sum.h"
 #include "reference.h"
 #include "shared/stored_values.h"
 
 namespace wealth {
 namespace {
 
-// Extended against the reference's exact arithmetic rounded once to 64 bits,
-// ties to even; and, where the compiler's long double is the x87 type with
-// that same rounding, against it as well.
+// Extended, and the tests' adder (extended_sum.h), against the reference's
+// exact arithmetic rounded once to 64 bits, ties to even; and, where the
+// compiler's long double is the x87 type with that same rounding, against it
+// as well.
 
 reference::Number Exact(const Extended& x) {
   if (IsZero(x)) return {};
