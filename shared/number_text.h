@@ -31,6 +31,10 @@ struct NumberText {
 static_assert(kLongestFixedText <= NumberText{}.chars.size(),
               "every fixed-point text fits whole");
 
+// The eight decimal digits of v < 10^8, leading zeros included, at `out`:
+// the step that the digits of every total are written in.
+void WriteEight(std::uint32_t v, char* out);
+
 // The decimal digits of `value`, "-" in front when negative.
 NumberText FormatWhole(std::int64_t value);
 
