@@ -72,9 +72,8 @@ inline Extended ExtendedFromInt(std::int64_t value) {
   return Extended{magnitude << (64 - length), length - 1, negative};
 }
 
-// Exact.
+// Exact; zero (significand 0) for zero.
 inline Extended ExtendedOf(const SixByteParts& parts) {
-  if (parts.significand == 0) return {};
   return Extended{parts.significand << 24, parts.low + 39, parts.negative};
 }
 inline Extended Decode(SixByteReal value) { return ExtendedOf(Unpack(value)); }

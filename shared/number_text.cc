@@ -25,35 +25,6 @@ int DecimalDigits(std::uint64_t n) {
   return digits + (n >= kPowersOfTen[digits] ? 1 : 0);
 }
 
-// "00" ... "99".
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> p{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    p[2 * i] = static_cast<char>('0' + i / 10);
-    p[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return p;
-}();
-
-}  // namespace
-
-// v / 10^6 in fixed point with 32 fractional bits, rounded up by less than
-// 443 units, which stays below the 2^32 / 10^6 that the six digits of the
-// fraction could take (the tests check every v), then two digits at a time.
-void WriteEight(std::uint32_t v, char* out) {
-  std::uint64_t y = (std::uint64_t{v} * 281474977 >> 16) + 1;
-  auto pair = [&y](char* at) {
-    std::memcpy(at, &kDigitPairs[(y >> 32) * 2], 2);
-    y = (y & 0xFFFFFFFFu) * 100;
-  };
-  pair(out);
-  pair(out + 2);
-  pair(out + 4);
-  pair(out + 6);
-}
-
-namespace {
-
 // Writes the `digits` last decimal digits of n, from the last: eight at a
 // time, then two; returns their end.
 char* WriteDigits(std::uint64_t n, int digits, char* out) {

@@ -63,8 +63,7 @@ SixByteReal PlayerTotal(Game& game, int player) {
   const GameFiles& f = game.Loaded();
   IndexHoldings(f, holdings.get());
   return ValuePlayer(DecodeWeights(game.settings), *holdings, player,
-                     ReadPlayer(f, player), ReadShip(f, player),
-                     ReadBank(f, player));
+                     PlayerAt(f, player), ShipAt(f, player), BankAt(f, player));
 }
 
 // Deployment and colony offsets.
@@ -247,8 +246,8 @@ TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
     int exact_totals = 0;
     for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
       bool exact = false;
-      EXPECT_EQ(ValuePlayer(weights, *holdings, p, ReadPlayer(f, p),
-                            ReadShip(f, p), ReadBank(f, p), &exact),
+      EXPECT_EQ(ValuePlayer(weights, *holdings, p, PlayerAt(f, p), ShipAt(f, p),
+                            BankAt(f, p), &exact),
                 Reference(reference::PlayerTotal(bytes, p)))
           << "player " << p << (exact ? ", exact path" : "");
       exact_totals += exact ? 1 : 0;
@@ -341,8 +340,8 @@ TEST(Valuation, TheExactPathHoldsUpToItsLimits) {
     SixByteReal expected =
         Reference(reference::PlayerTotal(BytesOf(game, settings), kPlayer));
     bool exact = !c.exact;
-    EXPECT_EQ(ValuePlayer(weights, *holdings, kPlayer, ReadPlayer(f, kPlayer),
-                          ReadShip(f, kPlayer), ReadBank(f, kPlayer), &exact),
+    EXPECT_EQ(ValuePlayer(weights, *holdings, kPlayer, PlayerAt(f, kPlayer),
+                          ShipAt(f, kPlayer), BankAt(f, kPlayer), &exact),
               expected);
     EXPECT_EQ(exact, c.exact);
   }

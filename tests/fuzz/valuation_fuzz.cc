@@ -340,9 +340,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::optional<reference::SixBytes> expected =
         Expected(exact, settings, reference::PlayerTerms(exact, p, &placed));
     if (!expected) continue;
-    SixByteReal total =
-        ValuePlayer(weights, *holdings, p, ReadPlayer(*files, p),
-                    ReadShip(*files, p), ReadBank(*files, p));
+    SixByteReal total = ValuePlayer(weights, *holdings, p, PlayerAt(*files, p),
+                                    ShipAt(*files, p), BankAt(*files, p));
     Check(total.bytes == *expected);
   }
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
