@@ -14,11 +14,11 @@
 //   GALABANK.DAT  6-byte records, the bank balance of player p
 //
 // All the records the analyzer can ever use are read once, in a few large
-// reads through one buffer, and kept decoded in fixed tables; the record
-// readers then take them from memory. (Records 1001 to 1550 of QZDATA.DAT
+// reads through one buffer, and kept decoded in fixed tables, from which
+// the run and the valuation take them. (Records 1001 to 1550 of QZDATA.DAT
 // are never used and never read.) A record that the files do not hold whole
-// stops the run with code 100 at the reader's step, exactly where reading it
-// from the file would have failed.
+// stops the run with code 100 at the step that takes it (CheckHeld), exactly
+// where reading it from the file would have failed.
 
 #ifndef WEALTH_ANALYZER_GAME_FILES_H_
 #define WEALTH_ANALYZER_GAME_FILES_H_

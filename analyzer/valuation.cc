@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "shared/failure.h"
+
 namespace wealth {
 namespace {
 
