@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "extended_sum.h"
 #include "reference.h"
@@ -42,6 +44,18 @@ std::optional<SixByteReal> AdderSum(const SixByteParts& total,
   SixByteReal sum;
   if (!TryEncode(Add(ExtendedOf(total), term), &sum)) return std::nullopt;
   return sum;
+}
+
+// The total is rounded to six bytes after every term: adding 1 to 2^41
+// leaves it, adding 1 to 2^40 gives 2^40 + 2 (a tie, away from zero).
+TEST(RunningTotal, GeneralPathRoundsAfterEveryTerm) {
+  for (auto [power, sum] : {std::pair{41, std::ldexp(1.0, 41)},
+                            std::pair{40, std::ldexp(1.0, 40) + 2}}) {
+    SixByteParts total;
+    ASSERT_TRUE(RoundToSixByte(1, power, false, &total));
+    ASSERT_TRUE(AddGeneralProduct(&total, 1, 0, false));
+    EXPECT_EQ(ToDouble(Pack(total)), sum) << power;
+  }
 }
 
 // Random six-byte totals against terms of 1 to 64 bits, their leading bits
