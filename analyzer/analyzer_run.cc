@@ -141,10 +141,10 @@ void PlayerPass(const Weights& weights, AnalyzerRun* run) {
   ScoreTable& table = run->table;
   Clear(&table);
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
-    const PlayerRecord& player = ReadPlayer(run->files, p);
+    const PlayerRecord& player = PlayerAt(run->files, p);
     if (!PassesPlayerTest(player)) continue;
-    const ShipRecord& ship = ReadShip(run->files, p);
-    const SixByteReal& bank = ReadBank(run->files, p);
+    const ShipRecord& ship = ShipAt(run->files, p);
+    const SixByteReal& bank = BankAt(run->files, p);
     SixByteReal total =
         ValuePlayer(weights, run->holdings, p, player, ship, bank);
     AddEntry(&table, p, player.name.view(), total);
@@ -162,7 +162,7 @@ void CorpPass(const Weights& weights, AnalyzerRun* run) {
   Clear(&table);
   Say("Computing Wealth For:");
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
-    const CorpRecord& corp = ReadCorp(run->files, c);
+    const CorpRecord& corp = CorpAt(run->files, c);
     if (!PassesCorpTest(corp)) continue;
     SixByteReal total = ValueCorp(weights, run->holdings, c);
     AddEntry(&table, c, corp.name.view(), total);
@@ -208,9 +208,10 @@ int RunAnalyzer() {
   }
   ValueSettings settings = ReadSettings(run.settings_file);
   CreateLists(run, settings.scoreDirectory.view(), &run.lists);
-  std::array<char, kTextBufferSize>& unused = run.lists.colour.buffer;
-  LoadGameRecords(&run.files, reinterpret_cast<std::uint8_t*>(unused.data()),
-                  unused.size());
+  std::array<char, kTextBufferSize>& read_buffer = run.lists.colour.buffer;
+  LoadGameRecords(&run.files,
+                  reinterpret_cast<std::uint8_t*>(read_buffer.data()),
+                  read_buffer.size());
   IndexHoldings(run.files, &run.holdings);
   Weights weights = DecodeWeights(settings);
 

@@ -243,35 +243,27 @@ bool HoldsAllColonies(const GameFiles& files) {
   return files.data_records > kLastDataRecord;
 }
 
-const PlayerRecord& ReadPlayer(const GameFiles& files, int player) {
-  if (player >= files.data_records) {
-    Fail(kReadFailure, Step::kPlayerRead,
-         ReadCause(kDataFileName, files.data_error));
-  }
+const PlayerRecord& PlayerAt(const GameFiles& files, int player) {
+  CheckHeld(player < files.data_records, Step::kPlayerRead, kDataFileName,
+            files.data_error);
   return files.players[player];
 }
 
-const ShipRecord& ReadShip(const GameFiles& files, int player) {
-  if (player >= files.ship_records) {
-    Fail(kReadFailure, Step::kShipRead,
-         ReadCause(kShipFileName, files.ship_error));
-  }
+const ShipRecord& ShipAt(const GameFiles& files, int player) {
+  CheckHeld(player < files.ship_records, Step::kShipRead, kShipFileName,
+            files.ship_error);
   return files.ships[player];
 }
 
-const SixByteReal& ReadBank(const GameFiles& files, int player) {
-  if (player >= files.bank_records) {
-    Fail(kReadFailure, Step::kBankRead,
-         ReadCause(kBankFileName, files.bank_error));
-  }
+const SixByteReal& BankAt(const GameFiles& files, int player) {
+  CheckHeld(player < files.bank_records, Step::kBankRead, kBankFileName,
+            files.bank_error);
   return files.banks[player];
 }
 
-const CorpRecord& ReadCorp(const GameFiles& files, int corp) {
-  if (corp >= files.corp_records) {
-    Fail(kReadFailure, Step::kCorpRead,
-         ReadCause(kCorpFileName, files.corp_error));
-  }
+const CorpRecord& CorpAt(const GameFiles& files, int corp) {
+  CheckHeld(corp < files.corp_records, Step::kCorpRead, kCorpFileName,
+            files.corp_error);
   return files.corps[corp];
 }
 

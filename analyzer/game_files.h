@@ -14,11 +14,11 @@
 //   GALABANK.DAT  6-byte records, the bank balance of player p
 //
 // All the records the analyzer can ever use are read once, in a few large
-// reads through one buffer, and kept decoded in fixed tables; the record
-// readers then take them from memory. (Records 1001 to 1550 of QZDATA.DAT
+// reads through one buffer, and kept decoded in fixed tables, from which
+// the run and the valuation take them. (Records 1001 to 1550 of QZDATA.DAT
 // are never used and never read.) A record that the files do not hold whole
-// stops the run with code 100 at the reader's step, exactly where reading it
-// from the file would have failed.
+// stops the run with code 100 at the step that takes it (CheckHeld), exactly
+// where reading it from the file would have failed.
 
 #ifndef WEALTH_ANALYZER_GAME_FILES_H_
 #define WEALTH_ANALYZER_GAME_FILES_H_
@@ -202,18 +202,22 @@ void LoadGameRecords(GameFiles* files, std::uint8_t* buffer, std::size_t size);
 bool HoldsAllDeployments(const GameFiles& files);
 bool HoldsAllColonies(const GameFiles& files);
 
-// Why a record of `file` is not held, for the failure report: the read
-// error that ended the file, or its end.
-inline FailureCause ReadCause(std::string_view file, int error) {
-  return FailureCause{file, error, "the file ends before the record"};
+// Stops with code 100 at `step` unless the record is `held`, naming as the
+// cause what ended `file`'s records: the read error `error`, or its end.
+inline void CheckHeld(bool held, Step step, std::string_view file, int error) {
+  if (!held) {
+    Fail(kReadFailure, step,
+         FailureCause{file, error, "the file ends before the record"});
+  }
 }
 
-// The record readers: each stops with code 100 at its own step when the
-// record is not held whole.
-const PlayerRecord& ReadPlayer(const GameFiles& files, int player);
-const ShipRecord& ReadShip(const GameFiles& files, int player);
-const SixByteReal& ReadBank(const GameFiles& files, int player);
-const CorpRecord& ReadCorp(const GameFiles& files, int corp);
+// The records of a player, a ship, a bank balance and a corporation, from
+// the tables; each stops with code 100 at its own step when the record is
+// not held whole (CheckHeld).
+const PlayerRecord& PlayerAt(const GameFiles& files, int player);
+const ShipRecord& ShipAt(const GameFiles& files, int player);
+const SixByteReal& BankAt(const GameFiles& files, int player);
+const CorpRecord& CorpAt(const GameFiles& files, int corp);
 
 // Closes, in this order, GALABANK.DAT, QZCORP.DAT, SHIPFILE.DAT and
 // QZDATA.DAT; a failed close stops with code 100.

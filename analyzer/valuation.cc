@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "shared/failure.h"
+
 namespace wealth {
 namespace {
 
@@ -68,11 +70,36 @@ constexpr CountTerms<kOwnCountTerms> kOwnCounts = [] {
   own.largest.fill(kLargest16);
   return own;
 }();
-constexpr CountTerms<kColonyCountTerms> kColonyCounts = {
-    {kColonistItem, kOreItem, kOrganicItem, kEquipmentItem, kFighterItem,
-     kCitadelLevelItem, kShieldItem},
-    {3 * kLargest16, kLargest16, kLargest16, kLargest16, kLargest16,
-     kLargest16 + 1, 10 * kLargest16}};
+
+// A colony's counts, in the order of their items below. The derived counts
+// are formed in 32 bits: three groups of 20000 colonists are 60000, beyond
+// 16 bits.
+constexpr std::array<std::int32_t, kColonyCountTerms> ColonyCounts(
+    const ColonyRecord& c) {
+  return {std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2],
+          c.ore,
+          c.organics,
+          c.equipment,
+          c.fighters,
+          std::int32_t{c.level} - 1,
+          10 * std::int32_t{c.shields}};
+}
+constexpr CountTerms<kColonyCountTerms> kColonyCounts = [] {
+  CountTerms<kColonyCountTerms> colony{
+      {kColonistItem, kOreItem, kOrganicItem, kEquipmentItem, kFighterItem,
+       kCitadelLevelItem, kShieldItem},
+      {}};
+  // Each count is largest in magnitude where every field of the record is
+  // at one end of its range.
+  auto uniform = [](std::int16_t v) {
+    return ColonyRecord{{v, v, v}, v, v, v, v, v, v, v, v, {}};
+  };
+  auto low = ColonyCounts(uniform(-32768)), high = ColonyCounts(uniform(32767));
+  for (std::size_t i = 0; i < kColonyCountTerms; ++i) {
+    colony.largest[i] = std::max(-low[i], high[i]);
+  }
+  return colony;
+}();
 
 template <std::size_t N>
 CountWeights<N> CountWeightsOf(const Weights& w, const CountTerms<N>& terms) {
@@ -95,7 +122,7 @@ std::int64_t Dot(const std::array<std::int64_t, sizeof...(I)>& units,
 
 // A subject's terms, summed (running_total.h): each is a weight item and a
 // count, or a weight item and a six-byte amount.
-struct Path {
+struct TermSum {
   const Weights* const w;
   const Step step;
   RunningTotal total;
@@ -125,82 +152,69 @@ struct Path {
   }
 };
 
-void AddDeployment(const DeploymentRecord& d, bool mines, Path* path) {
+void AddDeployment(const DeploymentRecord& d, bool mines, TermSum* sum) {
   if (mines) {
-    path->Count(kMineItem, d.mines);
+    sum->Count(kMineItem, d.mines);
   } else {
-    path->Count(kFighterItem, d.fighters);
-    path->Amount(kCreditItem, d.credits);
+    sum->Count(kFighterItem, d.fighters);
+    sum->Amount(kCreditItem, d.credits);
   }
 }
 
-void AddColony(const ColonyRecord& c, Path* path) {
-  // The derived counts are formed in 32 bits: three groups of 20000
-  // colonists are 60000, beyond 16 bits.
-  const std::array<std::int32_t, kColonyCountTerms> counts = {
-      std::int32_t{c.colonists[0]} + c.colonists[1] + c.colonists[2],
-      c.ore,
-      c.organics,
-      c.equipment,
-      c.fighters,
-      std::int32_t{c.level} - 1,
-      10 * std::int32_t{c.shields}};
-  path->Counts(kColonyCounts, path->w->colony,
-               [&counts](std::size_t i) { return counts[i]; });
-  path->Amount(kCreditItem, c.credits);
+void AddColony(const ColonyRecord& c, TermSum* sum) {
+  const std::array<std::int32_t, kColonyCountTerms> counts = ColonyCounts(c);
+  sum->Counts(kColonyCounts, sum->w->colony,
+              [&counts](std::size_t i) { return counts[i]; });
+  sum->Amount(kCreditItem, c.credits);
 }
 
 // What the scans of every deployment and every colony record add for
 // `owner`. A record the files do not hold stops the scan where it would be
 // read, after the terms of the records before it.
-void AddOwnerScans(const Holdings& h, std::int16_t owner, Path* to) {
+void AddOwnerScans(const Holdings& h, std::int16_t owner, TermSum* to) {
   // Kept in a copy of its own, which no record's bytes can alias, so that
   // it can stay in registers.
-  Path path = *to;
+  TermSum sum = *to;
   int slot = OwnerSlot(owner);
   const auto& d = h.deployments;
   for (int share = d.next[d.kHead + slot]; share != d.kEnd;
        share = d.next[share]) {
-    AddDeployment(h.files->deployments[share / 2], share % 2 == 0, &path);
+    AddDeployment(h.files->deployments[share / 2], share % 2 == 0, &sum);
   }
-  if (!h.all_deployments) {
-    Fail(kReadFailure, Step::kDeploymentRead,
-         ReadCause(kDataFileName, h.files->data_error));
-  }
+  CheckHeld(h.all_deployments, Step::kDeploymentRead, kDataFileName,
+            h.files->data_error);
   const auto& c = h.colonies;
   for (int k = c.next[c.kHead + slot]; k != c.kEnd; k = c.next[k]) {
-    AddColony(h.files->colonies[k], &path);
+    AddColony(h.files->colonies[k], &sum);
   }
-  if (!h.all_colonies) {
-    Fail(kReadFailure, Step::kColonyRead,
-         ReadCause(kDataFileName, h.files->data_error));
-  }
-  to->total = path.total;
+  CheckHeld(h.all_colonies, Step::kColonyRead, kDataFileName,
+            h.files->data_error);
+  to->total = sum.total;
 }
 
 void AddPlayerTerms(const Holdings& holdings, int player,
                     const PlayerRecord& record, const ShipRecord& ship,
-                    const SixByteReal& bank, Path* path) {
-  path->Amount(kCreditItem, record.credits);
+                    const SixByteReal& bank, TermSum* sum) {
+  sum->Amount(kCreditItem, record.credits);
   // The record's fields, the alignment as its magnitude, then the ship's.
-  path->Counts(kOwnCounts, path->w->own, [&](std::size_t i) -> std::int32_t {
+  sum->Counts(kOwnCounts, sum->w->own, [&](std::size_t i) -> std::int32_t {
     if (i >= kPlayerFields.size()) {
       return ship.fields[i - kPlayerFields.size()];
     }
     std::int32_t count = record.fields[i];
     return kPlayerFields[i].item == kAlignmentItem ? std::abs(count) : count;
   });
-  path->Amount(kCreditItem, bank);
-  AddOwnerScans(holdings, PlayerOwnerCode(player), path);
+  sum->Amount(kCreditItem, bank);
+  AddOwnerScans(holdings, PlayerOwnerCode(player), sum);
 }
 
-Path StartPath(const Weights& weights, Step step) {
-  return Path{&weights, step, {0, weights.unit.usable, {}}};
+TermSum StartSum(const Weights& weights, Step step) {
+  return TermSum{&weights, step, {0, weights.unit.usable, {}}};
 }
 
-SixByteReal TotalOf(const Path& path, bool* exact) {
-  if (exact != nullptr) *exact = path.total.exact;
-  return TotalOf(path.total, path.w->unit);
+SixByteReal TotalOf(const TermSum& sum, bool* exact) {
+  if (exact != nullptr) *exact = sum.total.exact;
+  return TotalOf(sum.total, sum.w->unit);
 }
 
 }  // namespace
@@ -236,16 +250,16 @@ SixByteReal ValuePlayer(const Weights& weights, const Holdings& holdings,
                         int player, const PlayerRecord& record,
                         const ShipRecord& ship, const SixByteReal& bank,
                         bool* exact) {
-  Path path = StartPath(weights, Step::kPlayerTotal);
-  AddPlayerTerms(holdings, player, record, ship, bank, &path);
-  return TotalOf(path, exact);
+  TermSum sum = StartSum(weights, Step::kPlayerTotal);
+  AddPlayerTerms(holdings, player, record, ship, bank, &sum);
+  return TotalOf(sum, exact);
 }
 
 SixByteReal ValueCorp(const Weights& weights, const Holdings& holdings,
                       int corp, bool* exact) {
-  Path path = StartPath(weights, Step::kCorpTotal);
-  AddOwnerScans(holdings, CorpOwnerCode(corp), &path);
-  return TotalOf(path, exact);
+  TermSum sum = StartSum(weights, Step::kCorpTotal);
+  AddOwnerScans(holdings, CorpOwnerCode(corp), &sum);
+  return TotalOf(sum, exact);
 }
 
 }  // namespace wealth

@@ -10,10 +10,4 @@ bool TryEncode(const Extended& x, SixByteReal* out) {
   return true;
 }
 
-SixByteReal Encode(const Extended& x, Step step) {
-  SixByteReal r;
-  if (!TryEncode(x, &r)) Fail(kNumberTooLarge, step);
-  return r;
-}
-
 }  // namespace wealth

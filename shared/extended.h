@@ -1,15 +1,15 @@
 // Extended: a number with a 64-bit significand, rounded to nearest even
 // after every operation, as the x87 80-bit format rounds; computed in
-// integers so that every platform and compiler gets the same bits. Sums and
-// products of six-byte values and integers are formed in it, and it is
-// rounded to the six-byte format only when encoded.
+// integers so that every platform and compiler gets the same bits. Products
+// of six-byte values and integers are formed in it, and the sums of a
+// running total rounded with RoundTop (running_total.h); it is rounded to
+// the six-byte format only when encoded.
 
 #ifndef WEALTH_SHARED_EXTENDED_H_
 #define WEALTH_SHARED_EXTENDED_H_
 
 #include <cstdint>
 
-#include "shared/failure.h"
 #include "shared/stored_values.h"
 #include "shared/wide_uint.h"
 
@@ -27,7 +27,7 @@ struct Extended {
 inline bool IsZero(const Extended& x) { return x.significand == 0; }
 
 // The arithmetic is inline: every term of a running total on the general
-// path takes a product and a sum.
+// path takes a product and a rounding.
 
 // The nearest Extended, ties to even, of (-1)^negative * (m + s) *
 // 2^(exponent - 127), where m has its top bit set and s is a fraction below
@@ -72,12 +72,11 @@ inline Extended ExtendedFromInt(std::int64_t value) {
   return Extended{magnitude << (64 - length), length - 1, negative};
 }
 
-// Exact.
-inline Extended Decode(SixByteReal value) {
-  SixByteParts parts = Unpack(value);
-  if (parts.significand == 0) return {};
+// Exact; zero (significand 0) for zero.
+inline Extended ExtendedOf(const SixByteParts& parts) {
   return Extended{parts.significand << 24, parts.low + 39, parts.negative};
 }
+inline Extended Decode(SixByteReal value) { return ExtendedOf(Unpack(value)); }
 
 inline Extended Multiply(const Extended& a, const Extended& b) {
   if (IsZero(a) || IsZero(b)) return {};
@@ -86,48 +85,9 @@ inline Extended Multiply(const Extended& a, const Extended& b) {
                          a.exponent + b.exponent - 126, false);
 }
 
-inline Extended Add(const Extended& a, const Extended& b) {
-  if (IsZero(a)) return b;
-  if (IsZero(b)) return a;
-  // x is the operand of larger magnitude.
-  bool a_larger = a.exponent != b.exponent ? a.exponent > b.exponent
-                                           : a.significand >= b.significand;
-  const Extended& x = a_larger ? a : b;
-  const Extended& y = a_larger ? b : a;
-
-  // x's significand in the top 64 of 128 bits, y's below it moved right by
-  // the exponent difference; what falls out of the 128 bits is only sticky.
-  UInt128 big = UInt128::FromWords(x.significand, 0);
-  UInt128 small;
-  bool sticky = true;
-  std::int64_t shift = std::int64_t{x.exponent} - y.exponent;
-  if (shift < 128) {
-    int n = static_cast<int>(shift);
-    small = UInt128::FromWords(y.significand, 0) >> n;
-    sticky = n > 64 && (y.significand << (128 - n)) != 0;
-  }
-  if (x.negative == y.negative) {
-    UInt128 sum = big + small;
-    if (sum >= big) return RoundTop(x.negative, sum, x.exponent, sticky);
-    // Carried out of 128 bits: one place higher, the lost bit sticky.
-    sticky = sticky || (sum.low() & 1) != 0;
-    sum = (sum >> 1) | UInt128::FromWords(std::uint64_t{1} << 63, 0);
-    return RoundTop(x.negative, sum, x.exponent + 1, sticky);
-  }
-  // The true difference lies strictly between big - small - 1 and
-  // big - small when bits of y were lost; then it keeps at least 127 bits,
-  // and the rounding is as RoundToExtended's.
-  return RoundToExtended(x.negative, big - small - (sticky ? 1 : 0),
-                         x.exponent - 127, sticky);
-}
-
 // Rounds to the six-byte format (RoundToSixByte). Returns false, leaving
 // *out alone, when the value is too large.
 bool TryEncode(const Extended& x, SixByteReal* out);
-
-// As TryEncode, but a value too large stops the program with code 205 at
-// `step`.
-SixByteReal Encode(const Extended& x, Step step);
 
 }  // namespace wealth
 

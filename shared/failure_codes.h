@@ -22,8 +22,9 @@ inline constexpr int kNumberTooLarge = 205;
 // Exit status after a user interrupt (no report is printed).
 inline constexpr int kInterruptStatus = 255;
 
-// Every step that can fail. The order carries no meaning; the locations are
-// fixed in the table of failure.cc and must never change once released.
+// Every step that can fail, in the order of the table of locations in
+// failure.cc, which is indexed by step (failure.cc checks the two orders
+// against each other). A location must never change once released.
 enum class Step : std::uint8_t {
   // Shared: the settings record and standard output.
   kSettingsRead,

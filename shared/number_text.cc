@@ -11,9 +11,6 @@
 namespace wealth {
 namespace {
 
-// REQUIRES: room for c; the callers write at most kLongestFixedText.
-void Put(NumberText* t, char c) { t->chars[t->length++] = c; }
-
 // 10^0 ... 10^19, all that 64 bits hold.
 constexpr auto kPowersOfTen = [] {
   std::array<std::uint64_t, 20> p{1};
@@ -26,32 +23,6 @@ constexpr auto kPowersOfTen = [] {
 int DecimalDigits(std::uint64_t n) {
   int digits = BitLength(n) * 1233 >> 12;
   return digits + (n >= kPowersOfTen[digits] ? 1 : 0);
-}
-
-// "00" ... "99".
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> p{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    p[2 * i] = static_cast<char>('0' + i / 10);
-    p[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return p;
-}();
-
-// The eight decimal digits of v < 10^8, leading zeros included: v / 10^6
-// in fixed point with 32 fractional bits, rounded up by less than 443
-// units, which stays below the 2^32 / 10^6 that the six digits of the
-// fraction could take (checked for every v), then two digits at a time.
-void WriteEight(std::uint32_t v, char* out) {
-  std::uint64_t y = (std::uint64_t{v} * 281474977 >> 16) + 1;
-  auto pair = [&y](char* at) {
-    std::memcpy(at, &kDigitPairs[(y >> 32) * 2], 2);
-    y = (y & 0xFFFFFFFFu) * 100;
-  };
-  pair(out);
-  pair(out + 2);
-  pair(out + 4);
-  pair(out + 6);
 }
 
 // Writes the `digits` last decimal digits of n, from the last: eight at a
@@ -131,6 +102,24 @@ char* WriteWhole(UInt128 n, bool negative, char* out) {
   return WriteExponentForm(text, digits - 1, negative, out);
 }
 
+// Step 1 of FormatFixed: the 18 significant digits of `magnitude`, rounded
+// to nearest even (the double holds the six-byte value exactly, and
+// to_chars rounds exactly), or 18 zeros for zero; returns the power of ten
+// of the first.
+int EighteenDigits(double magnitude, char* digits) {
+  std::fill_n(digits, 18, '0');
+  if (magnitude == 0.0) return 0;
+  char sci[40];
+  std::to_chars_result r = std::to_chars(sci, sci + sizeof(sci), magnitude,
+                                         std::chars_format::scientific, 17);
+  // "d.ddddddddddddddddde+XX"
+  digits[0] = sci[0];
+  std::copy_n(sci + 2, 17, digits + 1);
+  int exponent10 = 0;
+  std::from_chars(sci + 20 + (sci[20] == '+' ? 1 : 0), r.ptr, exponent10);
+  return exponent10;
+}
+
 }  // namespace
 
 NumberText FormatWhole(std::int64_t value) {
@@ -148,21 +137,8 @@ NumberText FormatFixed(SixByteReal value, int decimals) {
   bool negative = IsNegative(value);
   double magnitude = std::fabs(ToDouble(value));
 
-  // Step 1: exactly 18 significant digits, rounded to nearest even (the
-  // double holds the six-byte value exactly, and to_chars rounds exactly).
-  char digits[18] = {'0', '0', '0', '0', '0', '0', '0', '0', '0',
-                     '0', '0', '0', '0', '0', '0', '0', '0', '0'};
-  int exponent10 = 0;  // of the first digit
-  if (magnitude != 0.0) {
-    char sci[40];
-    std::to_chars_result r = std::to_chars(sci, sci + sizeof(sci), magnitude,
-                                           std::chars_format::scientific, 17);
-    // "d.ddddddddddddddddde+XX"
-    digits[0] = sci[0];
-    for (int i = 0; i < 17; ++i) digits[1 + i] = sci[2 + i];
-    std::from_chars(sci + 20 + (sci[20] == '+' ? 1 : 0), r.ptr, exponent10);
-  }
-
+  char digits[18];
+  int exponent10 = EighteenDigits(magnitude, digits);
   if (magnitude >= 1e36) {
     // 1e36 as a double lies above 10^36, and no six-byte value lies between
     // the two, so the comparison is exact.
@@ -171,44 +147,32 @@ NumberText FormatFixed(SixByteReal value, int decimals) {
     return t;
   }
 
-  // Step 2: keep the digits down to 10^-decimals and round half away from
-  // zero on the first dropped one. `scaled` holds value * 10^decimals.
-  // value * 10^decimals: at most 37 integer digits and the decimals, or
-  // decimals + 1 digits once padded.
-  char scaled[kLongestFixedText];
-  int length = 0;
-  if (magnitude != 0.0) {
-    int keep = exponent10 + 1 + decimals;  // digits of the 18 that are kept
-    for (int i = 0; i < keep; ++i) scaled[length++] = i < 18 ? digits[i] : '0';
-    bool round_up = keep >= 0 && keep < 18 && digits[keep] >= '5';
-    if (round_up) {
-      int i = length - 1;
-      while (i >= 0 && scaled[i] == '9') scaled[i--] = '0';
-      if (i >= 0) {
-        ++scaled[i];
-      } else {
-        for (int j = length; j > 0; --j) scaled[j] = scaled[j - 1];
-        scaled[0] = '1';
-        ++length;
-      }
-    }
-  }
-  // Leading zeros so that there is at least one integer digit.
-  int pad = decimals + 1 - length;
-  if (pad > 0) {
-    for (int j = length - 1; j >= 0; --j) scaled[j + pad] = scaled[j];
-    for (int j = 0; j < pad; ++j) scaled[j] = '0';
-    length += pad;
-  }
+  // Step 2: the digits down to 10^-decimals as one integer, the first
+  // dropped one rounding it half away from zero; those after the 18th are
+  // zeros. With `keep` 0 or less nothing is kept.
+  int keep = exponent10 + 1 + decimals;
+  int taken = std::clamp(keep, 0, 18);
+  std::uint64_t kept = 0;
+  for (int i = 0; i < taken; ++i) kept = kept * 10 + (digits[i] - '0');
+  if (keep >= 0 && taken < 18 && digits[taken] >= '5') ++kept;
+  int zeros = std::max(keep - 18, 0);
 
-  // Step 3.
-  if (negative) Put(&t, '-');
-  int integer_digits = length - decimals;
-  for (int i = 0; i < integer_digits; ++i) Put(&t, scaled[i]);
+  // Step 3: the kept digits and their zeros, after leading zeros so that
+  // there is at least one integer digit, with the full stop in front of the
+  // decimals.
+  int kept_digits = DecimalDigits(kept);
+  int length = std::max(kept_digits + zeros, decimals + 1);
+  char scaled[kLongestFixedText];
+  std::fill_n(scaled, length, '0');
+  WriteDigits(kept, kept_digits, scaled + length - zeros - kept_digits);
+  char* out = t.chars.data();
+  if (negative) *out++ = '-';
+  out = std::copy_n(scaled, length - decimals, out);
   if (decimals > 0) {
-    Put(&t, '.');
-    for (int i = integer_digits; i < length; ++i) Put(&t, scaled[i]);
+    *out++ = '.';
+    out = std::copy_n(scaled + length - decimals, decimals, out);
   }
+  t.length = static_cast<std::size_t>(out - t.chars.data());
   return t;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "shared/stored_values.h"
@@ -30,6 +31,33 @@ struct NumberText {
 };
 static_assert(kLongestFixedText <= NumberText{}.chars.size(),
               "every fixed-point text fits whole");
+
+// "00" ... "99".
+inline constexpr auto kDigitPairs = [] {
+  std::array<char, 200> p{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    p[2 * i] = static_cast<char>('0' + i / 10);
+    p[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return p;
+}();
+
+// The eight decimal digits of v < 10^8, leading zeros included, at `out`,
+// the step that the digits of every total are written in: v / 10^6 in fixed
+// point with 32 fractional bits, rounded up by less than 443 units, which
+// stays below the 2^32 / 10^6 that the six digits of the fraction could take
+// (the tests check every v), then two digits at a time.
+inline void WriteEight(std::uint32_t v, char* out) {
+  std::uint64_t y = (std::uint64_t{v} * 281474977 >> 16) + 1;
+  auto pair = [&y](char* at) {
+    std::memcpy(at, &kDigitPairs[(y >> 32) * 2], 2);
+    y = (y & 0xFFFFFFFFu) * 100;
+  };
+  pair(out);
+  pair(out + 2);
+  pair(out + 4);
+  pair(out + 6);
+}
 
 // The decimal digits of `value`, "-" in front when negative.
 NumberText FormatWhole(std::int64_t value);

@@ -96,10 +96,7 @@ bool AddGeneralProduct(SixByteParts* total, std::uint64_t product, int low,
 
 bool AddGeneralAmount(SixByteParts* total, const SixByteParts& weight,
                       const SixByteParts& amount) {
-  auto extended = [](const SixByteParts& v) {
-    return Extended{v.significand << 24, v.low + 39, v.negative};
-  };
-  Extended product = Multiply(extended(weight), extended(amount));
+  Extended product = Multiply(ExtendedOf(weight), ExtendedOf(amount));
   return AddGeneralProduct(total, product.significand, product.exponent - 63,
                            product.negative);
 }

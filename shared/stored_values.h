@@ -15,8 +15,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "shared/wide_uint.h"
-
 namespace wealth {
 
 // ---------------------------------------------------------------------------

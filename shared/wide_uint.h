@@ -1,9 +1,8 @@
 // UInt128: a 128-bit unsigned integer with the few operations the exact
-// arithmetic needs (a 64 x 64 -> 128 product, a 128 x 64 product, sums,
-// differences, shifts, comparisons, bit length and trailing zeros), on two
-// 64-bit words: the same code on every platform and compiler. (A compiler's
-// own 128-bit integer saved half a percent of the analyzer's instructions,
-// too little to keep a second implementation.)
+// arithmetic needs (a 64 x 64 -> 128 product, sums, differences, shifts,
+// or, comparisons and bit length), on two 64-bit words: the same code on every
+// platform and compiler. (A compiler's own 128-bit integer saved half a percent
+// of the analyzer's instructions, too little to keep a second implementation.)
 
 #ifndef WEALTH_SHARED_WIDE_UINT_H_
 #define WEALTH_SHARED_WIDE_UINT_H_
@@ -51,13 +50,6 @@ class UInt128 {
     return FromWords(high, low);
   }
 
-  // The low 128 bits of a * b.
-  friend constexpr UInt128 operator*(UInt128 a, std::uint64_t b) {
-    UInt128 r = Product(a.low_, b);
-    r.high_ += a.high_ * b;
-    return r;
-  }
-
   friend constexpr UInt128 operator+(UInt128 a, UInt128 b) {
     std::uint64_t low = a.low_ + b.low_;
     a.high_ += b.high_ + (low < a.low_ ? 1 : 0);
@@ -96,12 +88,6 @@ class UInt128 {
     return a;
   }
 
-  friend constexpr UInt128 operator&(UInt128 a, UInt128 b) {
-    a.high_ &= b.high_;
-    a.low_ &= b.low_;
-    return a;
-  }
-
   friend constexpr UInt128 operator|(UInt128 a, UInt128 b) {
     a.high_ |= b.high_;
     a.low_ |= b.low_;
@@ -123,16 +109,6 @@ class UInt128 {
 
 constexpr int BitLength(UInt128 x) {
   return x.high() != 0 ? 64 + BitLength(x.high()) : BitLength(x.low());
-}
-
-// REQUIRES: x != 0.
-constexpr int TrailingZeros(UInt128 x) {
-  return x.low() != 0 ? TrailingZeros(x.low()) : 64 + TrailingZeros(x.high());
-}
-
-// The low `n` bits of x. REQUIRES: 0 <= n < 128.
-constexpr UInt128 LowBits(UInt128 x, int n) {
-  return x & ((UInt128(1) << n) - 1);
 }
 
 }  // namespace wealth

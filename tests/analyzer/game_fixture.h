@@ -1,6 +1,7 @@
-// Hand-built game directories for the analyzer's tests, written byte by byte
-// without the analyzer's own record code, and a way to run the real
-// wealthrank binary in them.
+// Hand-built games for the analyzer's tests, written byte by byte without
+// the analyzer's own record code: written out as directories to run the real
+// wealthrank binary in (a way to do so is here too), or taken straight into
+// the record tables by the valuation's tests.
 
 #ifndef WEALTH_TESTS_ANALYZER_GAME_FIXTURE_H_
 #define WEALTH_TESTS_ANALYZER_GAME_FIXTURE_H_

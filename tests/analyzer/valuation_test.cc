@@ -2,70 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
-#include <vector>
+#include <string>
 
+#include "game_fixture.h"
 #include "reference.h"
-#include "shared/extended.h"
 
 namespace wealth {
 namespace {
 
-// A game held in memory as the bytes of its files, every record zero and
-// present, and loaded into the record tables on demand.
-struct Game {
+using testing_support::GameFixture;
+
+// A game's weights and records as the run holds them: taken from the
+// fixture's file images as the loader takes the files' reads, and indexed.
+struct Loaded {
+  explicit Loaded(const GameFixture& game) {
+    auto take = [this](GameFile file, const std::string& image) {
+      TakeRecords(files.get(), file, 0,
+                  reinterpret_cast<const std::uint8_t*>(image.data()),
+                  image.size());
+    };
+    take(GameFile::kData, game.data);
+    take(GameFile::kShip, game.ship);
+    take(GameFile::kBank, game.bank);
+    IndexHoldings(*files, holdings.get());
+    SettingsBytes bytes;
+    std::copy(game.settings.begin(), game.settings.end(), bytes.begin());
+    weights = DecodeWeights(DecodeSettings(bytes));
+  }
+  SixByteReal Player(int p, bool* exact = nullptr) const {
+    return ValuePlayer(weights, *holdings, p, PlayerAt(*files, p),
+                       ShipAt(*files, p), BankAt(*files, p), exact);
+  }
+  SixByteReal Corp(int c, bool* exact = nullptr) const {
+    return ValueCorp(weights, *holdings, c, exact);
+  }
+
   std::unique_ptr<GameFiles> files = std::make_unique<GameFiles>();
-  ValueSettings settings = DefaultSettings();
-  std::vector<std::uint8_t> data =
-      std::vector<std::uint8_t>((kLastDataRecord + 1) * kDataRecordSize);
-  std::vector<std::uint8_t> ship =
-      std::vector<std::uint8_t>((kLastShipRecord + 1) * kShipRecordSize);
-  std::vector<std::uint8_t> bank =
-      std::vector<std::uint8_t>((kLastBankRecord + 1) * kBankRecordSize);
-
-  std::uint8_t* Data(int record) {
-    return data.data() + record * kDataRecordSize;
-  }
-  void Set(int record, int offset, std::int16_t value) {
-    Data(record)[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    Data(record)[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-  }
-  void SetCredits(int record, SixByteReal value) {
-    std::memcpy(Data(record) + 120, value.bytes.data(), 6);
-  }
-  const GameFiles& Loaded() {
-    TakeRecords(files.get(), GameFile::kData, 0, data.data(), data.size());
-    TakeRecords(files.get(), GameFile::kShip, 0, ship.data(), ship.size());
-    TakeRecords(files.get(), GameFile::kBank, 0, bank.data(), bank.size());
-    return *files;
-  }
+  std::unique_ptr<Holdings> holdings = std::make_unique<Holdings>();
+  Weights weights;
 };
-
-SixByteReal Exactly(long long value) {
-  SixByteReal r;
-  EXPECT_TRUE(TryEncode(ExtendedFromInt(value), &r));
-  return r;
-}
-
-SixByteReal CorpTotal(Game& game, int corp) {
-  auto holdings = std::make_unique<Holdings>();
-  IndexHoldings(game.Loaded(), holdings.get());
-  return ValueCorp(DecodeWeights(game.settings), *holdings, corp);
-}
-
-SixByteReal PlayerTotal(Game& game, int player) {
-  auto holdings = std::make_unique<Holdings>();
-  const GameFiles& f = game.Loaded();
-  IndexHoldings(f, holdings.get());
-  return ValuePlayer(DecodeWeights(game.settings), *holdings, player,
-                     ReadPlayer(f, player), ReadShip(f, player),
-                     ReadBank(f, player));
-}
 
 // Deployment and colony offsets.
 constexpr int kDeployFighters = 104, kMineOwner = 106, kMines = 108,
@@ -79,75 +61,77 @@ constexpr int kColonists = 86, kColonyOre = 92, kColonyFighters = 108,
 TEST(Valuation, OwnerScansCountWhatTheOwnerHolds) {
   struct Case {
     const char* what;
-    void (*build)(Game*);
+    void (*build)(GameFixture*);
     int player;  // 0: corporation 1
     double total;
   } cases[] = {
       {"mines and fighters both owned",
-       [](Game* g) {
-         g->Set(400, kMineOwner, 7);
-         g->Set(400, kMines, 2);
-         g->Set(400, kFighterOwner, 7);
-         g->Set(400, kDeployFighters, 3);
-         g->SetCredits(400, Exactly(50));
+       [](GameFixture* g) {
+         g->SetData(400, kMineOwner, 7);
+         g->SetData(400, kMines, 2);
+         g->SetData(400, kFighterOwner, 7);
+         g->SetData(400, kDeployFighters, 3);
+         g->SetDataReal(400, 120, 50);
        },
        7, 2 * 1000 + 3 * 175 + 50},
       {"fighters owned, mines not: the mine count is ignored",
-       [](Game* g) {
-         g->Set(400, kMineOwner, 8);
-         g->Set(400, kMines, 2);
-         g->Set(400, kFighterOwner, 7);
-         g->Set(400, kDeployFighters, -3);
-         g->SetCredits(400, Exactly(50));
+       [](GameFixture* g) {
+         g->SetData(400, kMineOwner, 8);
+         g->SetData(400, kMines, 2);
+         g->SetData(400, kFighterOwner, 7);
+         g->SetData(400, kDeployFighters, -3);
+         g->SetDataReal(400, 120, 50);
        },
        7, -3 * 175 + 50},
       {"a corporation's colony counts for it",
-       [](Game* g) {
-         g->Set(1551, kColonyOwner, -11);
-         g->Set(1551, kColonyPresence, 1);
-         g->Set(1551, kLevel, 3);
-         g->Set(1551, kColonyShields, 2);
-         g->SetCredits(1551, Exactly(7));
+       [](GameFixture* g) {
+         g->SetData(1551, kColonyOwner, -11);
+         g->SetData(1551, kColonyPresence, 1);
+         g->SetData(1551, kLevel, 3);
+         g->SetData(1551, kColonyShields, 2);
+         g->SetDataReal(1551, 120, 7);
        },
        0, 2 * 100000 + 20 * 175 + 7},
       {"and not for the player whose number is in its fields",
-       [](Game* g) {
-         g->Set(1551, kColonyOwner, -11);
-         g->Set(1551, kColonyPresence, 1);
-         g->Set(1551, kLevel, 3);
-         g->Set(1551, kColonyOre, 11);
+       [](GameFixture* g) {
+         g->SetData(1551, kColonyOwner, -11);
+         g->SetData(1551, kColonyPresence, 1);
+         g->SetData(1551, kLevel, 3);
+         g->SetData(1551, kColonyOre, 11);
        },
        11, 0},
       {"an absent colony adds nothing",
-       [](Game* g) {
-         g->Set(1600, kColonyOwner, 9);
-         g->Set(1600, kColonyPresence, 0);
-         g->Set(1600, kColonists, 500);
-         g->SetCredits(1600, Exactly(1000));
+       [](GameFixture* g) {
+         g->SetData(1600, kColonyOwner, 9);
+         g->SetData(1600, kColonyPresence, 0);
+         g->SetData(1600, kColonists, 500);
+         g->SetDataReal(1600, 120, 1000);
        },
        9, 0},
       {"level 0 subtracts a citadel level",
-       [](Game* g) {
-         g->Set(1700, kColonyOwner, 9);
-         g->Set(1700, kColonyPresence, 4);
+       [](GameFixture* g) {
+         g->SetData(1700, kColonyOwner, 9);
+         g->SetData(1700, kColonyPresence, 4);
        },
        9, -100000},
       {"three colonist groups summed beyond 16 bits",
-       [](Game* g) {
-         g->Set(1552, kColonyOwner, 9);
-         g->Set(1552, kColonyPresence, 1);
-         g->Set(1552, kLevel, 1);
-         for (int i = 0; i < 3; ++i) g->Set(1552, kColonists + 2 * i, 20000);
-         g->Set(1552, kColonyFighters, 1);
+       [](GameFixture* g) {
+         g->SetData(1552, kColonyOwner, 9);
+         g->SetData(1552, kColonyPresence, 1);
+         g->SetData(1552, kLevel, 1);
+         for (int i = 0; i < 3; ++i)
+           g->SetData(1552, kColonists + 2 * i, 20000);
+         g->SetData(1552, kColonyFighters, 1);
        },
        9, 60000.0 * 100 + 175},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Game game;
+    GameFixture game;
     c.build(&game);
+    Loaded loaded(game);
     SixByteReal total =
-        c.player == 0 ? CorpTotal(game, 1) : PlayerTotal(game, c.player);
+        c.player == 0 ? loaded.Corp(1) : loaded.Player(c.player);
     EXPECT_EQ(ToDouble(total), c.total);
   }
 }
@@ -163,9 +147,12 @@ SixByteReal Reference(const std::optional<reference::SixBytes>& total) {
   return r;
 }
 
-reference::GameBytes BytesOf(const Game& game, const SettingsBytes& settings) {
-  return {game.data.data(), game.ship.data(), game.bank.data(),
-          settings.data()};
+reference::GameBytes BytesOf(const GameFixture& game) {
+  auto bytes = [](const std::string& image) {
+    return reinterpret_cast<const std::uint8_t*>(image.data());
+  };
+  return {bytes(game.data), bytes(game.ship), bytes(game.bank),
+          bytes(game.settings)};
 }
 
 SixByteReal RandomReal(std::mt19937_64& rng, int min_exponent,
@@ -177,14 +164,7 @@ SixByteReal RandomReal(std::mt19937_64& rng, int min_exponent,
   return r;
 }
 
-// A six-byte value that holds `d` exactly, or the one nearest to it.
-SixByteReal Real(double d) {
-  std::optional<reference::SixBytes> bytes = reference::ExactSixBytes(d);
-  EXPECT_TRUE(bytes) << d;
-  SixByteReal r;
-  if (bytes) r.bytes = *bytes;
-  return r;
-}
+// The six-byte value nearest to `d`.
 SixByteReal Nearest(double d) {
   return SixByteReal{*reference::ToSixBytes(reference::NumberOf(d))};
 }
@@ -219,43 +199,36 @@ TEST(Valuation, MatchesTheLiteralScanOnRandomGames) {
       return short_values ? ShortReal(rng)
                           : RandomReal(rng, min_exponent, max_exponent);
     };
-    Game game;
+    GameFixture game;
     for (int item = 2; item <= 27; ++item) {
-      SetWeight(&game.settings, item, credits(-3, 16));
+      game.SetWeight(item, ToDouble(credits(-3, 16)));
     }
     for (int n = 1; n <= kLastDataRecord; ++n) {
       for (int at = 86; at < 120; at += 2) {
-        game.Set(n, at, static_cast<std::int16_t>(any16(rng)));
+        game.SetData(n, at, static_cast<std::int16_t>(any16(rng)));
       }
-      game.Set(n, kMineOwner, owner());
-      game.Set(n, kFighterOwner, owner());
-      game.Set(n, kColonyOwner, owner());
-      game.SetCredits(n, credits(-10, 30));
+      game.SetData(n, kMineOwner, owner());
+      game.SetData(n, kFighterOwner, owner());
+      game.SetData(n, kColonyOwner, owner());
+      game.SetDataReal(n, 120, ToDouble(credits(-10, 30)));
     }
-    for (auto& b : game.ship) b = static_cast<std::uint8_t>(rng());
+    for (char& b : game.ship) b = static_cast<char>(rng());
     for (int p = 0; p <= kLastPlayer; ++p) {
-      SixByteReal bank = credits(0, 30);
-      std::memcpy(game.bank.data() + std::ptrdiff_t{p} * 6, bank.bytes.data(),
-                  6);
+      game.SetBank(p, ToDouble(credits(0, 30)));
     }
-    auto holdings = std::make_unique<Holdings>();
-    const GameFiles& f = game.Loaded();
-    IndexHoldings(f, holdings.get());
-    Weights weights = DecodeWeights(game.settings);
-    SettingsBytes settings = EncodeSettings(game.settings);
-    reference::GameBytes bytes = BytesOf(game, settings);
+    Loaded loaded(game);
+    reference::GameBytes bytes = BytesOf(game);
     int exact_totals = 0;
     for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
       bool exact = false;
-      EXPECT_EQ(ValuePlayer(weights, *holdings, p, ReadPlayer(f, p),
-                            ReadShip(f, p), ReadBank(f, p), &exact),
+      EXPECT_EQ(loaded.Player(p, &exact),
                 Reference(reference::PlayerTotal(bytes, p)))
           << "player " << p << (exact ? ", exact path" : "");
       exact_totals += exact ? 1 : 0;
     }
     for (int c = kFirstCorp; c <= kLastCorp; ++c) {
       bool exact = false;
-      EXPECT_EQ(ValueCorp(weights, *holdings, c, &exact),
+      EXPECT_EQ(loaded.Corp(c, &exact),
                 Reference(reference::CorpTotal(bytes, c)))
           << "corporation " << c << (exact ? ", exact path" : "");
       exact_totals += exact ? 1 : 0;
@@ -316,34 +289,25 @@ TEST(Valuation, TheExactPathHoldsUpToItsLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Game game;
+    GameFixture game;
     for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
-      SetWeight(&game.settings, item, SixByteReal{});
+      game.SetWeight(item, 0);
     }
-    SetWeight(&game.settings, kCreditItem, Nearest(c.credit_weight));
-    SetWeight(&game.settings, kAlignmentItem, Nearest(c.alignment_weight));
+    game.SetWeight(kCreditItem, ToDouble(Nearest(c.credit_weight)));
+    game.SetWeight(kAlignmentItem, ToDouble(Nearest(c.alignment_weight)));
     // A weight that is never used plays no part, though its last bit lies
     // below every unit the exact path can take.
-    SetWeight(&game.settings, kHoloScanItem,
-              Real(std::ldexp(1.0, -100) + std::ldexp(1.0, -139)));
+    game.SetWeight(kHoloScanItem,
+                   std::ldexp(1.0, -100) + std::ldexp(1.0, -139));
     constexpr int kPlayer = 7;
-    game.SetCredits(kPlayer, Real(c.credits));
-    game.Set(kPlayer, 116, static_cast<std::int16_t>(c.alignment));
-    SixByteReal bank = Real(c.bank);
-    std::memcpy(game.bank.data() + std::ptrdiff_t{kPlayer} * 6,
-                bank.bytes.data(), 6);
+    game.SetDataReal(kPlayer, 120, c.credits);
+    game.SetData(kPlayer, 116, static_cast<std::int16_t>(c.alignment));
+    game.SetBank(kPlayer, c.bank);
 
-    auto holdings = std::make_unique<Holdings>();
-    const GameFiles& f = game.Loaded();
-    IndexHoldings(f, holdings.get());
-    Weights weights = DecodeWeights(game.settings);
-    SettingsBytes settings = EncodeSettings(game.settings);
     SixByteReal expected =
-        Reference(reference::PlayerTotal(BytesOf(game, settings), kPlayer));
+        Reference(reference::PlayerTotal(BytesOf(game), kPlayer));
     bool exact = !c.exact;
-    EXPECT_EQ(ValuePlayer(weights, *holdings, kPlayer, ReadPlayer(f, kPlayer),
-                          ReadShip(f, kPlayer), ReadBank(f, kPlayer), &exact),
-              expected);
+    EXPECT_EQ(Loaded(game).Player(kPlayer, &exact), expected);
     EXPECT_EQ(exact, c.exact);
   }
 }

@@ -1,8 +1,8 @@
 // Record decoding and valuation against the tests' exact reference, and the
-// general extended arithmetic against it too: the reference's terms of each
-// subject, every record scanned, are also summed with Multiply, Add and
-// TryEncode. Where the valuation's exact path holds for every term of a
-// subject, the total is the exact path's own.
+// running total's general path against it too: the reference's terms of each
+// subject, every record scanned, are also summed with AddGeneralAmount and
+// AddGeneralProduct alone. Where the valuation's exact path holds for every
+// term of a subject, the total is the exact path's own.
 //
 // The input: a shape byte, the 26 weights (156 bytes), then chunks that each
 // place records into an otherwise zero game. Bit 0 of the shape byte makes
@@ -22,7 +22,7 @@
 // the record), and player 2 and corporation 1 always, are then valued three
 // ways and must get the same six bytes; a subject whose total leaves the
 // six-byte range (code 205, which ends the program) must do so in the reference
-// and in the general arithmetic, and is not given to the analyzer's valuation.
+// and on the general path, and is not given to the analyzer's valuation.
 // (Valuing all 199 subjects every time would make the reference's scans
 // most of the run time.)
 
@@ -38,7 +38,7 @@
 #include "analyzer/game_files.h"
 #include "analyzer/valuation.h"
 #include "reference.h"
-#include "shared/extended.h"
+#include "shared/running_total.h"
 #include "shared/stored_values.h"
 #include "shared/value_settings.h"
 
@@ -233,37 +233,40 @@ void TakePlaced(GameFiles* files, const Images& g,
   take(GameFile::kBank, kLastBankRecord, g.bank, kBankRecordSize);
 }
 
-// A term's amount in the extended arithmetic, formed as the valuation forms
-// it: a six-byte amount decoded from its bytes, a count converted.
-Extended AmountOf(const reference::Term& term) {
+// Adds weight x the term's amount to the total on the running total's
+// general path, as the valuation adds a term once the exact path has ended:
+// a six-byte amount with AddGeneralAmount, a count (below 2^19, so that the
+// product of its magnitude and the weight's 40 bits is exact) with
+// AddGeneralProduct. False when the total becomes too large.
+bool AddGeneralTerm(SixByteParts* total, const SixByteParts& weight,
+                    const reference::Term& term) {
   if (term.six != nullptr) {
     SixByteReal six;
     std::memcpy(six.bytes.data(), term.six, 6);
-    return Decode(six);
+    return AddGeneralAmount(total, weight, Unpack(six));
   }
   const reference::Number& count = term.amount;
-  Check(count.exponent == 0 && reference::BitLength(count.magnitude) < 63);
-  auto magnitude = static_cast<std::int64_t>(reference::Low64(count.magnitude));
-  return ExtendedFromInt(count.negative ? -magnitude : magnitude);
+  Check(count.exponent == 0 && reference::BitLength(count.magnitude) <= 19);
+  return AddGeneralProduct(
+      total, weight.significand * reference::Low64(count.magnitude), weight.low,
+      weight.negative != count.negative);
 }
 
-// The terms summed in the general extended arithmetic, each product and sum
-// formed with Multiply and Add and encoded with TryEncode, in the literal
-// order; nothing when a term leaves the six-byte range.
+// The terms summed on the general path alone, every one of them, in the
+// literal order; nothing when a term leaves the six-byte range.
 std::optional<SixByteReal> GeneralTotal(
     const ValueSettings& settings, const std::vector<reference::Term>& terms) {
-  SixByteReal total;
+  SixByteParts total;
   for (const reference::Term& term : terms) {
-    Extended sum =
-        Add(Decode(total),
-            Multiply(Decode(WeightOf(settings, term.item)), AmountOf(term)));
-    if (!TryEncode(sum, &total)) return std::nullopt;
+    if (!AddGeneralTerm(&total, Unpack(WeightOf(settings, term.item)), term)) {
+      return std::nullopt;
+    }
   }
-  return total;
+  return Pack(total);
 }
 
-// The reference's total of the terms, which the general arithmetic must
-// give too, to the byte and in leaving the range.
+// The reference's total of the terms, which the general path must give too, to
+// the byte and in leaving the range.
 std::optional<reference::SixBytes> Expected(
     const reference::GameBytes& game, const ValueSettings& settings,
     const std::vector<reference::Term>& terms) {
@@ -337,9 +340,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::optional<reference::SixBytes> expected =
         Expected(exact, settings, reference::PlayerTerms(exact, p, &placed));
     if (!expected) continue;
-    SixByteReal total =
-        ValuePlayer(weights, *holdings, p, ReadPlayer(*files, p),
-                    ReadShip(*files, p), ReadBank(*files, p));
+    SixByteReal total = ValuePlayer(weights, *holdings, p, PlayerAt(*files, p),
+                                    ShipAt(*files, p), BankAt(*files, p));
     Check(total.bytes == *expected);
   }
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {

@@ -5,16 +5,17 @@
 #include <cmath>
 #include <random>
 
-#include "exact_doubles.h"
+#include "extended_sum.h"
 #include "reference.h"
 #include "shared/stored_values.h"
 
 namespace wealth {
 namespace {
 
-// Extended against the reference's exact arithmetic rounded once to 64 bits,
-// ties to even; and, where the compiler's long double is the x87 type with
-// that same rounding, against it as well.
+// Extended, and the tests' adder (extended_sum.h), against the reference's
+// exact arithmetic rounded once to 64 bits, ties to even; and, where the
+// compiler's long double is the x87 type with that same rounding, against it
+// as well.
 
 reference::Number Exact(const Extended& x) {
   if (IsZero(x)) return {};
@@ -147,17 +148,6 @@ TEST(Extended, AgreesWithX87OnRandomTable) {
 }
 
 #endif
-
-TEST(Extended, RunningTotalRoundsAfterEveryTerm) {
-  // Adding 1 to 2^41 leaves it; adding 1 to 2^40 gives 2^40 + 2.
-  SixByteReal two41 = EncodeDouble(std::ldexp(1.0, 41));
-  SixByteReal two40 = EncodeDouble(std::ldexp(1.0, 40));
-  SixByteReal r;
-  ASSERT_TRUE(TryEncode(Add(Decode(two41), ExtendedFromInt(1)), &r));
-  EXPECT_EQ(ToDouble(r), std::ldexp(1.0, 41));
-  ASSERT_TRUE(TryEncode(Add(Decode(two40), ExtendedFromInt(1)), &r));
-  EXPECT_EQ(ToDouble(r), std::ldexp(1.0, 40) + 2);
-}
 
 }  // namespace
 }  // namespace wealth

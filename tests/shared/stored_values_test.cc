@@ -74,9 +74,9 @@ TEST(SixByteReal, EncodesWithOneRoundingBit) {
   for (const Case& c : cases) {
     EXPECT_EQ(Hex(EncodeDouble(c.value)), c.hex) << c.value;
   }
-  // Only the one bit decides: 2^40 + 1 - 2^-12 has that bit 0.
-  Extended below = Add(ExtendedFromInt(std::int64_t{1} << 40),
-                       FromDouble(1.0 - std::ldexp(1.0, -12)));
+  // Only the one bit decides: 2^40 + 1 - 2^-12 (53 bits, a double holds
+  // it) has that bit 0.
+  Extended below = FromDouble(std::ldexp(1.0, 40) + 1 - std::ldexp(1.0, -12));
   SixByteReal r;
   ASSERT_TRUE(TryEncode(below, &r));
   EXPECT_EQ(Hex(r), "A9 00 00 00 00 00");
@@ -92,11 +92,6 @@ TEST(SixByteReal, RangeLimits) {
   ASSERT_TRUE(
       TryEncode(FromDouble(std::ldexp(2.0 - std::ldexp(1.0, -39), 126)), &r));
   EXPECT_EQ(Hex(r), "FF FF FF FF FF 7F");
-}
-
-TEST(SixByteReal, EncodeOverflowStopsWithCode205) {
-  EXPECT_EXIT(Encode(FromDouble(std::ldexp(1.0, 127)), Step::kPlayerTotal),
-              testing::ExitedWithCode(205), "");
 }
 
 TEST(ShortString, CutsToCapacityAndJoinsToAtMost255) {
