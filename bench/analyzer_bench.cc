@@ -11,8 +11,8 @@
 //    time over the calibration program's: 1 would be a run whose own work
 //    beyond its file calls costs nothing); and the page faults of each run
 //    (minor and major, from the kernel's accounting), as medians;
-//  - Instructions: instructions executed, counted by callgrind, when
-//    valgrind is on the PATH.
+//  - Instructions: instructions executed, counted by callgrind in an empty
+//    environment, when valgrind is on the PATH.
 //
 //   analyzer_bench [--pairs=N] [benchmark flags]
 //
@@ -245,10 +245,12 @@ void PairedRuns(benchmark::State& state) {
   state.counters["calibration_faults"] = figures.calibration_faults;
 }
 
-// Instructions the program executes by callgrind's count, or -1.
+// Instructions the program executes by callgrind's count, or -1. The
+// program runs with an empty environment: the C library's start-up scans
+// the environment, which would otherwise count the caller's variables.
 long long CallgrindInstructions(const std::vector<std::string>& words) {
   std::string command =
-      "valgrind --tool=callgrind --callgrind-out-file=/dev/null";
+      "env -i valgrind --tool=callgrind --callgrind-out-file=/dev/null";
   for (const auto& w : words) command += " '" + w + "'";
   command += " 2>&1 >/dev/null";
   FILE* output = popen(command.c_str(), "r");

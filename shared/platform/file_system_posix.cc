@@ -133,7 +133,10 @@ std::string_view WithoutDrive(std::string_view name, bool* absolute) {
 // whether it is the last one (only separators, or nothing, follow).
 std::string_view TakeComponent(std::string_view* rest, bool* last) {
   std::size_t cut = rest->find_first_of("\\/");
-  std::string_view part = rest->substr(0, cut);
+  // Not substr: its check for a start beyond the end would bring the
+  // exception machinery (and its pool, made at start-up) into wealthrank.
+  std::string_view part(rest->data(),
+                        cut == std::string_view::npos ? rest->size() : cut);
   rest->remove_prefix(cut == std::string_view::npos ? rest->size() : cut + 1);
   *last = rest->find_first_not_of("\\/") == std::string_view::npos;
   return part;
