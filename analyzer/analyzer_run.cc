@@ -104,34 +104,47 @@ ForbiddenFiles InputsOf(const AnalyzerRun& run) {
   return forbidden;
 }
 
-// Creates a list, cut to nothing. A list is never one of `forbidden`, and
-// never anything but a regular file: such a list is refused with code 5,
-// and left as it was. Returns the list's identity.
-platform::FileIdentity CreateList(const ForbiddenFiles& forbidden,
-                                  std::string_view directory,
-                                  std::string_view name, Step create_step,
-                                  Step write_step, TextOut* out) {
+// Opens a list, changing nothing yet. A list is never one of `forbidden`,
+// and never anything but a regular file: such a list is refused with code
+// 5 at `create_step`, and left as it was.
+void OpenList(const ForbiddenFiles& forbidden, std::string_view directory,
+              std::string_view name, Step create_step,
+              platform::PendingOutput* list) {
   // The directory is a plain prefix: "C:\LISTS" gives "C:\LISTSQZVALUE.CLR".
   ShortString<255> path = Join(directory, name);
-  platform::FileHandle file;
-  platform::FileIdentity identity;
-  if (int code = platform::CreateOutput(path.view(), forbidden.files.data(),
-                                        forbidden.count, &file, &identity)) {
+  if (int code = platform::OpenOutput(path.view(), forbidden.files.data(),
+                                      forbidden.count, list)) {
     Fail(code, create_step, SystemCause(path.view()));
   }
-  Attach(out, file, path.view(), write_step, false);
-  return identity;
 }
 
+// The list made this run's, cut to nothing, and its stream.
+void ClaimList(platform::PendingOutput* list, std::string_view directory,
+               std::string_view name, Step create_step, Step write_step,
+               TextOut* out) {
+  ShortString<255> path = Join(directory, name);
+  if (int code = platform::ClaimOutput(list)) {
+    Fail(code, create_step, SystemCause(path.view()));
+  }
+  Attach(out, list->file, path.view(), write_step, false);
+}
+
+// Both lists are opened and checked before either is cut, so that a plain
+// list that is the colour list (a link either way) is refused with both
+// left as they were.
 void CreateLists(const AnalyzerRun& run, std::string_view directory,
                  RankedLists* lists) {
   ForbiddenFiles forbidden = InputsOf(run);
-  platform::FileIdentity colour =
-      CreateList(forbidden, directory, kColourListName, Step::kColourListCreate,
-                 Step::kColourListWrite, &lists->colour);
-  Forbid(&forbidden, colour, platform::kTheColourList);
-  CreateList(forbidden, directory, kPlainListName, Step::kPlainListCreate,
-             Step::kPlainListWrite, &lists->plain);
+  platform::PendingOutput colour, plain;
+  OpenList(forbidden, directory, kColourListName, Step::kColourListCreate,
+           &colour);
+  Forbid(&forbidden, colour.identity, platform::kTheColourList);
+  OpenList(forbidden, directory, kPlainListName, Step::kPlainListCreate,
+           &plain);
+  ClaimList(&colour, directory, kColourListName, Step::kColourListCreate,
+            Step::kColourListWrite, &lists->colour);
+  ClaimList(&plain, directory, kPlainListName, Step::kPlainListCreate,
+            Step::kPlainListWrite, &lists->plain);
 }
 
 void PlayerPass(const Weights& weights, AnalyzerRun* run) {

@@ -11,9 +11,7 @@
 #include "shared/failure.h"
 #include "shared/line_buffer.h"
 #include "shared/number_text.h"
-#include "shared/platform/console.h"
 #include "shared/platform/file_system.h"
-#include "shared/platform/signals.h"
 #include "shared/stored_values.h"
 
 namespace wealth {
@@ -92,6 +90,7 @@ void DrawMenu(Screen* screen, const ValueSettings& settings) {
 // of blanks typed and the line being typed (both in `input`).
 struct Menu {
   ValueSettings* settings;
+  std::array<bool, kLastWeightItem + 1>* set;  // the items given a value
   TypedInput input{};
   bool selected = false;  // the prompt is "Enter New Value: "
   std::size_t blank_lines_before_selection = 0;
@@ -159,6 +158,7 @@ LineEnd EditDirectory(Screen* screen, Menu* menu) {
   } while (Redrawn(screen, *menu, end));
   if (end != LineEnd::kEntered) return end;
   SetTypedDirectory(menu->settings, std::string_view(text.data(), length));
+  (*menu->set)[1] = true;
   return LineEnd::kEntered;
 }
 
@@ -179,6 +179,7 @@ LineEnd EditWeight(Screen* screen, Menu* menu, int item) {
   SixByteReal weight;
   if (valid && TryEncode(value, &weight)) {
     SetWeight(menu->settings, item, weight);
+    (*menu->set)[static_cast<std::size_t>(item)] = true;
   } else {
     RingThreeBells(screen);
   }
@@ -225,8 +226,9 @@ ValueSettings LoadSettingsOrDefaults() {
   return settings;
 }
 
-MenuEnd RunMenu(Screen* screen, ValueSettings* settings) {
-  Menu menu{settings};
+MenuEnd RunMenu(Screen* screen, SettingsChanges* changes) {
+  ValueSettings* settings = &changes->record;
+  Menu menu{settings, &changes->set};
   for (;;) {
     DrawMenu(screen, *settings);
     menu.selected = false;
@@ -252,13 +254,10 @@ int RunSettingsEditor(Screen* screen) {
   if (!platform::PrepareFiles()) {
     Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
   }
-  ValueSettings settings = LoadSettingsOrDefaults();
-  if (RunMenu(screen, &settings) != MenuEnd::kSave) return kInterruptStatus;
-  // A signal from outside waits until the save is complete, so that the
-  // file is either as it was or saved.
-  platform::HoldEndingSignals();
-  SaveSettings(settings);
-  platform::ReleaseEndingSignals();
+  SettingsChanges changes{LoadSettingsOrDefaults()};
+  if (RunMenu(screen, &changes) != MenuEnd::kSave) return kInterruptStatus;
+  // A file that cannot be read now gets the record the menu showed.
+  SaveSettings(changes, UnreadableRecord::kWriteWhole);
   return 0;
 }
 

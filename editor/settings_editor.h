@@ -36,13 +36,17 @@ void SetTypedDirectory(ValueSettings* settings, std::string_view typed);
 // program with code 100.
 ValueSettings LoadSettingsOrDefaults();
 
-// Runs the menu cycles on `settings` until the operator chooses 0 or the
-// input ends. Saves nothing. At the redraw key the screen is drawn again as
-// it was, the line being typed included, and the edit goes on.
-MenuEnd RunMenu(Screen* screen, ValueSettings* settings);
+// Runs the menu cycles on `changes->record` until the operator chooses 0 or
+// the input ends, marking in `changes->set` every item given a value (a
+// typo answered with the bells gives none). Saves nothing. At the redraw
+// key the screen is drawn again as it was, the line being typed included,
+// and the edit goes on.
+MenuEnd RunMenu(Screen* screen, SettingsChanges* changes);
 
 // Load, menu, save; returns the exit status: 0 after the save, 255 when the
-// menu ended otherwise (nothing is saved then).
+// menu ended otherwise (nothing is saved then). The save applies the items
+// set onto the file as it is then (value_settings.h), so that a value saved
+// meanwhile by another program into another item stays.
 int RunSettingsEditor(Screen* screen);
 
 }  // namespace wealth

@@ -10,7 +10,6 @@
 #include "shared/failure.h"
 #include "shared/number_text.h"
 #include "shared/platform/file_system.h"
-#include "shared/platform/signals.h"
 
 namespace wealth {
 namespace {
@@ -166,15 +165,22 @@ int SetSettings(int count, char* const* assignments) {
     Assignment a = ReadAssignment(assignments[i]);
     if (a.code != 0) Fail(a.code, a.step, Because(assignments[i]));
   }
-  ValueSettings settings = LoadSettingsOrDefaults();
+  // The items are set onto the record the save reads under its lock, its
+  // only load; onto the defaults when there is no file yet. A file whose
+  // record cannot be read is refused: the other items would silently
+  // become the defaults.
+  SettingsChanges changes{DefaultSettings()};
   for (int i = 0; i < count; ++i) {
-    Apply(ReadAssignment(assignments[i]), &settings);
+    Assignment a = ReadAssignment(assignments[i]);
+    Apply(a, &changes.record);
+    changes.set[static_cast<std::size_t>(a.item)] = true;
   }
-  // As after the menu: a signal from outside waits until the save is
-  // complete, so that the file is either as it was or saved.
-  platform::HoldEndingSignals();
-  SaveSettings(settings);
-  platform::ReleaseEndingSignals();
+  if (SaveSettings(changes, UnreadableRecord::kRefuse) == Saved::kCreated) {
+    SayProblem(
+        "made QZVALUE.DAT, which was missing, from the defaults and the "
+        "values given",
+        {});
+  }
   return 0;
 }
 

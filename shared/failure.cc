@@ -159,6 +159,10 @@ std::string_view OwnReason(int error) {
       return "it is the colour list";
     case platform::kDanglingLink:
       return "it is a symbolic link to a missing file";
+    case platform::kInUse:
+      return "it is in use by another program";
+    case platform::kNameTaken:
+      return "a file of that name appeared meanwhile";
     default:
       return "";
   }

@@ -61,7 +61,11 @@ void CloseText(TextOut* out, Step close_step) {
   long long size = platform::FileSize(out->file);
   bool cut = size >= 0 && (size <= static_cast<long long>(out->written) ||
                            platform::SetSize(out->file, out->written));
-  if (!cut || !platform::Close(&out->file)) {
+  // On the disk before the close, so that a run that ended well has left
+  // the whole list there, not a list of the right length and no text (the
+  // state a crash may otherwise leave a new file in).
+  if (!cut || !platform::FlushDataToDisk(out->file) ||
+      !platform::Close(&out->file)) {
     Fail(kWriteFailure, close_step, SystemCause(out->name.view()));
   }
 }

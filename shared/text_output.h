@@ -73,9 +73,10 @@ inline void WriteLineEnd(TextOut* out) {
 void WriteLine(TextOut* out, std::string_view bytes);
 
 // Flushes, cuts the file to the bytes written since Attach when it is
-// longer (another run wrote a longer text into it meanwhile) and closes it;
-// a failed cut or close stops with code 101 at `close_step`. (Write errors
-// stop at the stream's own step.) The cut never makes a file longer.
+// longer (another run wrote a longer text into it meanwhile), puts it on
+// the disk and closes it; a failed cut, flush to the disk or close stops
+// with code 101 at `close_step`. (Write errors stop at the stream's own
+// step.) The cut never makes a file longer.
 void CloseText(TextOut* out, Step close_step);
 
 // The program's standard output, in line mode when it is a terminal. Its

@@ -2,6 +2,7 @@
 
 #include "shared/extended.h"
 #include "shared/game_layout.h"
+#include "shared/platform/signals.h"
 
 namespace wealth {
 namespace {
@@ -108,64 +109,89 @@ SettingsBytes EncodeSettings(const ValueSettings& settings) {
   return bytes;
 }
 
+namespace {
+
+FailureCause Because(int error, std::string_view reason = {}) {
+  return FailureCause{kSettingsFileName, error, reason};
+}
+
+FailureCause ShortFileCause() {
+  return Because(0, "the file ends before the 243-byte record");
+}
+
+}  // namespace
+
 ValueSettings ReadSettings(platform::FileHandle file) {
+  if (!platform::LockFile(file, platform::LockKind::kShared,
+                          kSettingsLockWaitMs)) {
+    Fail(kAccessDenied, Step::kSettingsRead, Because(platform::LastError()));
+  }
   SettingsBytes bytes;
-  if (!platform::ReadExactAt(file, 0, bytes.data(), bytes.size())) {
+  bool whole = platform::ReadExactAt(file, 0, bytes.data(), bytes.size());
+  int error = platform::LastError();
+  platform::UnlockFile(file);
+  if (!whole) {
     Fail(kReadFailure, Step::kSettingsRead,
-         {kSettingsFileName, platform::LastError(),
-          "the file ends before the 243-byte record"});
+         error != 0 ? Because(error) : ShortFileCause());
   }
   return DecodeSettings(bytes);
 }
 
 namespace {
 
-// What the settings file held before the save, so that a save that fails
-// after its write can put it back. A settings file is a few hundred bytes;
-// one larger than the copy can be put back only as far as the copy goes.
+// The items of `changes` set onto `record`. The directory is set as text,
+// so that the bytes beyond it stay those of `record`, as a directory typed
+// into a loaded record leaves them.
+void ApplyChanges(const SettingsChanges& changes, ValueSettings* record) {
+  if (changes.set[1]) {
+    SetDirectory(record, changes.record.scoreDirectory.view());
+  }
+  for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
+    if (changes.set[static_cast<std::size_t>(item)]) {
+      SetWeight(record, item, WeightOf(changes.record, item));
+    }
+  }
+}
+
+// What the settings file held at the save, so that a save that fails puts
+// it back: its first bytes, as many as the record has, and its size. Only
+// they are written over before the record is on the disk; the end of a
+// longer file is cut only after that.
 struct OldContents {
-  std::array<char, 4096> bytes;
-  std::size_t length = 0;  // bytes copied from offset 0
-  bool whole = false;      // the copy is the whole file
+  SettingsBytes bytes{};
+  std::size_t length = 0;  // bytes read from offset 0, up to the record's
+  long long size = 0;      // the file's size
 };
 
 bool Remember(platform::FileHandle file, OldContents* old) {
-  long long size = platform::FileSize(file);
+  old->size = platform::FileSize(file);
   long long n = platform::ReadAt(file, 0, old->bytes.data(), old->bytes.size());
-  if (size < 0 || n < 0) return false;
+  if (old->size < 0 || n < 0) return false;
   old->length = static_cast<std::size_t>(n);
-  old->whole = size == n;
   return true;
 }
 
-// Puts the remembered contents back after a failure, as far as the file
-// system still lets it; the failure is reported whatever happens here.
+// Puts the remembered bytes back after a failure, as far as the file system
+// still lets it; the failure is reported whatever happens here.
 void PutBack(platform::FileHandle file, const OldContents& old) {
   (void)platform::WriteAllAt(file, 0, old.bytes.data(), old.length);
-  if (old.whole) (void)platform::SetSize(file, old.length);
+  if (old.size < static_cast<long long>(kSettingsSize)) {
+    (void)platform::SetSize(file, static_cast<std::uint64_t>(old.size));
+  }
   (void)platform::FlushToDisk(file);
 }
 
-// Writes the record over the old contents, cuts the file to its size and
-// puts it on the disk.
+// Writes the record over the start of the file and puts it on the disk;
+// only then is a longer file cut to the record and flushed again.
 bool Overwrite(platform::FileHandle file, const SettingsBytes& bytes,
-               const OldContents& old) {
-  bool same_size = old.whole && old.length == bytes.size();
-  return platform::WriteAllAt(file, 0, bytes.data(), bytes.size()) &&
-         (same_size || platform::SetSize(file, bytes.size())) &&
-         platform::FlushToDisk(file);
-}
-
-// Gives the save up, the file as it was.
-[[noreturn]] void GiveUp(platform::RewriteFile* target, int code, Step step,
-                         const FailureCause& cause) {
-  (void)platform::Close(&target->file);
-  Fail(code, step, cause);
-}
-
-// Why the save failed: the file layer's cause, or one of the save's own.
-FailureCause Because(int error, std::string_view reason = {}) {
-  return FailureCause{kSettingsFileName, error, reason};
+               long long size) {
+  if (!platform::WriteAllAt(file, 0, bytes.data(), bytes.size()) ||
+      !platform::FlushToDisk(file)) {
+    return false;
+  }
+  return size <= static_cast<long long>(bytes.size()) ||
+         (platform::SetSize(file, bytes.size()) &&
+          platform::FlushToDisk(file));
 }
 
 FailureCause SizeLimitCause() {
@@ -188,6 +214,105 @@ int RefusalOf(platform::FileHandle file) {
   return platform::OutputRefusal(identity, game.data(), known);
 }
 
+// A save of an existing file that has it to itself: the ending signals wait
+// until it is over, so that the file is left as it was or saved.
+class Holding {
+ public:
+  Holding() { platform::HoldEndingSignals(); }
+  ~Holding() { platform::ReleaseEndingSignals(); }
+  Holding(const Holding&) = delete;
+  Holding& operator=(const Holding&) = delete;
+};
+
+// Gives the save up, the file as it was.
+[[noreturn]] void GiveUp(platform::RewriteFile* target, int code, Step step,
+                         const FailureCause& cause) {
+  (void)platform::Close(&target->file);
+  Fail(code, step, cause);
+}
+
+// The record the save writes into the file as it is now.
+SettingsBytes RecordToWrite(platform::RewriteFile* target,
+                            const OldContents& old,
+                            const SettingsChanges& changes,
+                            UnreadableRecord unreadable) {
+  if (target->readable && old.length == kSettingsSize) {
+    ValueSettings record = DecodeSettings(old.bytes);
+    ApplyChanges(changes, &record);
+    return EncodeSettings(record);
+  }
+  if (unreadable == UnreadableRecord::kRefuse) {
+    if (!target->readable) {
+      GiveUp(target, kAccessDenied, Step::kSettingsCreate,
+             Because(target->read_error));
+    }
+    GiveUp(target, kReadFailure, Step::kSettingsRead, ShortFileCause());
+  }
+  return EncodeSettings(changes.record);
+}
+
+// The close failed although the record is on the disk: the save is reported
+// as failed, so the file goes back to what it was, unless another save has
+// come in since (the lock went with the close).
+void PutBackAfterClose(const platform::RewriteFile& target,
+                       const OldContents& old, const SettingsBytes& bytes) {
+  platform::FileHandle file;
+  if (platform::ReopenForRewrite(target.path, &file) != 0) return;
+  SettingsBytes now;
+  if (platform::LockFile(file, platform::LockKind::kExclusive, 0) &&
+      platform::ReadExactAt(file, 0, now.data(), now.size()) && now == bytes) {
+    PutBack(file, old);
+  }
+  platform::UnlockFile(file);
+  (void)platform::Close(&file);
+}
+
+// An existing file is rewritten in place rather than replaced by a new one
+// renamed over it: that keeps what makes it the operator's file (its owner,
+// mode, hard links, the spelling of its name) and needs no write access to
+// the directory. Under the lock it is read again, the changes applied to
+// what it holds, and the record written over its start; what it held there
+// is remembered first, so that when the write, the cut, the flush to the
+// disk or the close fails, the old bytes are written back and a save
+// reported as failed leaves the file as it was (but for a longer file's end
+// beyond the record, once cut). The lock keeps every other save out
+// meanwhile, so no put-back ever undoes another's.
+void SaveInPlace(platform::RewriteFile* target, const SettingsChanges& changes,
+                 UnreadableRecord unreadable) {
+  if (int cause = RefusalOf(target->file)) {
+    GiveUp(target, kAccessDenied, Step::kSettingsCreate, Because(cause));
+  }
+  // Waited for before the signals are held: an interrupt still ends a save
+  // that waits.
+  if (!platform::LockFile(target->file, platform::LockKind::kExclusive,
+                          kSettingsLockWaitMs)) {
+    GiveUp(target, kAccessDenied, Step::kSettingsCreate,
+           Because(platform::LastError()));
+  }
+  Holding holding;
+  OldContents old;
+  if (target->readable && !Remember(target->file, &old)) {
+    GiveUp(target, kWriteFailure, Step::kSettingsWrite,
+           Because(platform::LastError()));
+  }
+  if (!target->readable) old.size = platform::FileSize(target->file);
+  SettingsBytes bytes = RecordToWrite(target, old, changes, unreadable);
+  if (!platform::FitsSizeLimit(bytes.size())) {
+    GiveUp(target, kWriteFailure, Step::kSettingsWrite, SizeLimitCause());
+  }
+  if (!Overwrite(target->file, bytes, old.size)) {
+    FailureCause cause = Because(platform::LastError());
+    if (target->readable) PutBack(target->file, old);
+    GiveUp(target, kWriteFailure, Step::kSettingsWrite, cause);
+  }
+  platform::UnlockFile(target->file);
+  if (!platform::Close(&target->file)) {
+    FailureCause cause = Because(platform::LastError());
+    if (target->readable) PutBackAfterClose(*target, old, bytes);
+    Fail(kWriteFailure, Step::kSettingsClose, cause);
+  }
+}
+
 // Gives a first save up: the temporary file goes.
 [[noreturn]] void GiveUpNew(platform::FileHandle* file,
                             const platform::HostPath& temporary, int code,
@@ -200,10 +325,13 @@ int RefusalOf(platform::FileHandle file) {
 // A settings file that does not exist yet appears whole or not at all: the
 // record is written and put on the disk under a temporary name beside it,
 // which then becomes the settings file's name unless a file of that name
-// has appeared meanwhile (code 5, nothing replaced). A save killed on the
-// way leaves no settings file (the temporary one may stay behind); every
-// failure removes the temporary file.
-void SaveNew(const platform::HostPath& path, const SettingsBytes& bytes) {
+// has appeared meanwhile; then the temporary file goes and false is
+// returned, for the save to join the file there. A save killed on the way
+// leaves no settings file (the temporary one may stay behind); every
+// failure removes the temporary file. The new name is on the disk before
+// it returns.
+bool SaveNew(const platform::HostPath& path, const SettingsBytes& bytes) {
+  Holding holding;
   platform::HostPath temporary;
   platform::FileHandle file;
   if (int code = platform::CreateTemporaryBeside(path, &temporary, &file)) {
@@ -222,62 +350,52 @@ void SaveNew(const platform::HostPath& path, const SettingsBytes& bytes) {
     GiveUpNew(&file, temporary, kWriteFailure, Step::kSettingsClose,
               Because(platform::LastError()));
   }
-  if (int code = platform::PublishNew(temporary, path)) {
+  bool leftover = false;
+  if (int code = platform::PublishNew(temporary, path, &leftover)) {
+    if (platform::LastError() == platform::kNameTaken) {
+      (void)platform::RemoveFile(temporary);
+      return false;
+    }
     GiveUpNew(&file, temporary, code, Step::kSettingsCreate,
               Because(platform::LastError()));
   }
+  if (leftover) {
+    SayProblem("saved, but cannot remove the temporary name",
+               FailureCause{{temporary.c_str(), temporary.length},
+                            platform::LastError(), {}});
+  }
+  // The file stays when this fails: a save that joined it may be in it.
+  if (!platform::FlushDirectoryOf(path)) {
+    Fail(kWriteFailure, Step::kSettingsWrite, Because(platform::LastError()));
+  }
+  return true;
 }
 
-// An existing file is rewritten in place rather than replaced by a new one
-// renamed over it: that keeps what makes it the operator's file (its owner,
-// mode, hard links, the spelling of its name) and needs no write access to
-// the directory. It is not cut before the write, and what it held is
-// remembered first, so that when the write, the cut, the flush to the disk
-// or the close fails, the old contents are written back and a save reported
-// as failed leaves the file as it was. A file that may be written but not
-// read has nothing to remember; it is saved all the same.
-void SaveInPlace(platform::RewriteFile* target, const SettingsBytes& bytes) {
-  if (int cause = RefusalOf(target->file)) {
-    GiveUp(target, kAccessDenied, Step::kSettingsCreate, Because(cause));
-  }
-  OldContents old;
-  if (target->readable && !Remember(target->file, &old)) {
-    GiveUp(target, kWriteFailure, Step::kSettingsWrite,
-           Because(platform::LastError()));
-  }
-  if (!platform::FitsSizeLimit(bytes.size())) {
-    GiveUp(target, kWriteFailure, Step::kSettingsWrite, SizeLimitCause());
-  }
-  if (!Overwrite(target->file, bytes, old)) {
-    FailureCause cause = Because(platform::LastError());
-    if (target->readable) PutBack(target->file, old);
-    GiveUp(target, kWriteFailure, Step::kSettingsWrite, cause);
-  }
-  if (!platform::Close(&target->file)) {
-    FailureCause cause = Because(platform::LastError());
-    // The new record is on the disk, but the save is reported as failed:
-    // the file goes back to what it was.
-    if (target->readable &&
-        platform::ReopenForWrite(target->path, &target->file) == 0) {
-      PutBack(target->file, old);
-      (void)platform::Close(&target->file);
-    }
-    Fail(kWriteFailure, Step::kSettingsClose, cause);
-  }
-}
+// How often a first save that lost its name to another joins the file
+// there; each time the name was taken, and the file gone again before it
+// could be opened.
+constexpr int kJoinAttempts = 8;
 
 }  // namespace
 
-void SaveSettings(const ValueSettings& settings) {
-  SettingsBytes bytes = EncodeSettings(settings);
-  platform::RewriteFile target;
-  if (int code = platform::OpenForRewrite(kSettingsFileName, &target)) {
-    Fail(code, Step::kSettingsCreate, Because(platform::LastError()));
-  }
-  if (target.missing) {
-    SaveNew(target.path, bytes);
-  } else {
-    SaveInPlace(&target, bytes);
+Saved SaveSettings(const SettingsChanges& changes,
+                   UnreadableRecord unreadable) {
+  for (int attempt = 0;; ++attempt) {
+    platform::RewriteFile target;
+    if (int code = platform::OpenForRewrite(kSettingsFileName, &target)) {
+      Fail(code, Step::kSettingsCreate, Because(platform::LastError()));
+    }
+    if (!target.missing) {
+      SaveInPlace(&target, changes, unreadable);
+      return Saved::kRewritten;
+    }
+    if (SaveNew(target.path, EncodeSettings(changes.record))) {
+      return Saved::kCreated;
+    }
+    if (attempt == kJoinAttempts) {
+      Fail(kAccessDenied, Step::kSettingsCreate,
+           Because(platform::kNameTaken));
+    }
   }
 }
 

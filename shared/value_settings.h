@@ -87,17 +87,55 @@ std::string_view LabelOf(int item);
 ValueSettings DecodeSettings(const SettingsBytes& bytes);
 SettingsBytes EncodeSettings(const ValueSettings& settings);
 
-// Reads the record at offset 0 of an open file; a file shorter than 243
-// bytes stops with code 100. Bytes after the record are ignored.
+// How long a program waits for another that holds the settings file (a
+// save of the editor, a read) before it gives up with code 5.
+inline constexpr int kSettingsLockWaitMs = 10000;
+
+// Reads the record at offset 0 of an open file, under a shared lock that
+// keeps out a save under way (the record is never half of one save and half
+// of another); a file shorter than 243 bytes stops with code 100, one that
+// stays locked by a save past the wait with code 5, both at the read's
+// step. Bytes after the record are ignored.
 ValueSettings ReadSettings(platform::FileHandle file);
 
-// Makes "QZVALUE.DAT" in the current directory hold exactly the 243-byte
-// record, on the disk before it returns; every failure stops with the
-// failure report and leaves the file as it was (or absent, when it was).
-// A settings file that is not a regular file, that is one of the game's
-// files (through a link), or that is a link to a missing file, is refused
-// with code 5 at the create step, untouched.
-void SaveSettings(const ValueSettings& settings);
+// What a run saves: the record as it has it (the menu's, or the defaults
+// with the values of --set) and the items it set, even to the value they
+// had. The save applies those items onto the record as the file holds it
+// then, so that what another program saved meanwhile into the other items
+// is kept; with nobody else in between that is this record.
+struct SettingsChanges {
+  ValueSettings record;
+  std::array<bool, kLastWeightItem + 1> set{};  // by item number, 1 ... 27
+};
+
+// What the save does with a settings file whose record it cannot read: one
+// that may be written but not read, or one shorter than the record.
+enum class UnreadableRecord {
+  kWriteWhole,  // writes `record` whole (the menu, which shows the values)
+  kRefuse,      // refuses: 5 at the create step for a file it may not read,
+                // 100 at the read step for a short one (--set, whose other
+                // items would silently become the defaults)
+};
+
+// How a save that succeeded found the file.
+enum class Saved { kRewritten, kCreated };
+
+// Makes "QZVALUE.DAT" in the current directory hold the 243-byte record
+// with the changes, on the disk before it returns. Saves run one at a time:
+// a save waits for another's (and for a read under way) up to the lock wait,
+// and fails with code 5 at the create step, the file as it was, when the
+// file stays in use. A missing file is made whole under a temporary name and
+// then given its own (a save that finds the name taken meanwhile joins the
+// file there, with its changes). Every failure stops with the failure
+// report; one before the record is on the disk leaves the file as it was
+// (or absent), one after a file's end beyond the record was cut keeps the
+// record without that end. A settings file that is not a regular file,
+// that is one of the game's files (through a link), or that is a link to a
+// missing file, is refused with code 5 at the create step, untouched. The
+// ending signals are held off once the save has the file, so that it
+// completes.
+Saved SaveSettings(const SettingsChanges& changes,
+                   UnreadableRecord unreadable);
 
 }  // namespace wealth
 

@@ -57,6 +57,8 @@ inline constexpr int kNulInName = -3;        // a name no file can have
 inline constexpr int kAGameFile = -4;        // a settings file that is one
 inline constexpr int kTheColourList = -5;    // a plain list that is it
 inline constexpr int kDanglingLink = -6;     // a link to a missing file
+inline constexpr int kInUse = -7;            // locked by another program
+inline constexpr int kNameTaken = -8;        // a new name appeared meanwhile
 
 // The system's text for an error number of LastError() (above 0), in
 // `out`; returns its length.
@@ -149,18 +151,32 @@ inline int OutputRefusal(const FileIdentity& file,
   return 0;
 }
 
-// Creates or opens a file for writing text into, for the run's outputs.
-// The open never waits (a FIFO) and changes nothing until the file is known
-// to be a regular file that is none of `forbidden` (the same file reached
-// through a symbolic or hard link, a case variant or another directory):
-// anything else is refused with kAccessDenied, left as it was. Only then is
-// an existing name that differs only in case renamed to the one written, and
-// the file cut to nothing, so that whatever happens to the run afterwards
-// the file never holds the earlier text. `*identity` receives the file's
-// identity. Returns 0 or a DOS code.
-int CreateOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
-                 std::size_t forbidden_count, FileHandle* out,
-                 FileIdentity* identity);
+// An output opened and checked, not yet changed (OpenOutput), to be claimed
+// (ClaimOutput) once every output of the run has been checked.
+struct PendingOutput {
+  FileHandle file;
+  FileIdentity identity;
+  HostPath path;         // the name as written, directories as found
+  HostPath variant;      // an existing entry of that name in another case
+  bool respell = false;  // the variant is renamed to `path` when claimed
+  bool empty = false;    // the file holds nothing to cut
+};
+
+// Opens or creates a file for writing text into, for the run's outputs,
+// changing nothing of a file that exists. The open never waits (a FIFO),
+// and the file must be a regular file that is none of `forbidden` (the
+// same file reached through a symbolic or hard link, a case variant or
+// another directory): anything else is refused with kAccessDenied, closed
+// and left as it was. `out->identity` is the file's, so that the run can
+// forbid it to the outputs opened after it. Returns 0 or a DOS code.
+int OpenOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
+               std::size_t forbidden_count, PendingOutput* out);
+
+// Makes a checked output the run's: an existing name that differs only in
+// case is renamed to the one written, and the file is cut to nothing, so
+// that whatever happens to the run afterwards it never holds the earlier
+// text. On failure the file is closed. Returns 0 or a DOS code.
+int ClaimOutput(PendingOutput* output);
 
 // A file opened to be rewritten in place (the settings save).
 struct RewriteFile {
@@ -169,6 +185,7 @@ struct RewriteFile {
   bool missing = false;   // there is no such file: nothing was opened, and
                           // `path` is the name to make it under
   bool readable = false;  // opened for reading too (not a write-only file)
+  int read_error = 0;     // when not readable: why (as LastError() says)
 };
 
 // Opens an existing file for reading and writing, or for writing alone when
@@ -177,8 +194,28 @@ struct RewriteFile {
 // kDanglingLink). The open never waits. Returns 0 or a DOS code.
 int OpenForRewrite(std::string_view dos_name, RewriteFile* out);
 
-// Opens the file at `path` (from OpenForRewrite) again for writing.
-int ReopenForWrite(const HostPath& path, FileHandle* out);
+// Opens the file at `path` (from OpenForRewrite) again for reading and
+// writing.
+int ReopenForRewrite(const HostPath& path, FileHandle* out);
+
+// The two kinds of lock on a whole file: any number of shared ones (the
+// readers), or one exclusive one (a writer). They keep the programs of this
+// system apart, which all take them; they are tied to the open file, not
+// to the process, so that closing another descriptor of the same file
+// keeps them, and the file's close releases them.
+enum class LockKind { kShared, kExclusive };
+
+// Locks the whole open file, waiting while another program holds a lock
+// that excludes it, up to `wait_ms` milliseconds (polled, so that a signal
+// still ends the program meanwhile). True once locked, and also where the
+// file system has no locks (there is nothing to wait for there); false
+// when the lock was held all that time (LastError() is kInUse) or the
+// system refused it (its error). A shared lock needs a file opened for
+// reading, an exclusive one a file opened for writing.
+bool LockFile(FileHandle file, LockKind kind, int wait_ms);
+
+// Releases a lock of LockFile; what cannot be released goes with the close.
+void UnlockFile(FileHandle file);
 
 // Creates a new, empty file for writing under a name of its own in the
 // directory of `path`, which says that it holds a save under way. Returns 0
@@ -187,10 +224,20 @@ int CreateTemporaryBeside(const HostPath& path, HostPath* temporary,
                           FileHandle* out);
 
 // Gives the closed file at `temporary` the name `path`, never replacing a
-// file that has appeared there meanwhile (kAccessDenied). Where the file
-// system has no hard links to do that with, it is renamed, and there alone
-// such a file is replaced. Returns 0 or a DOS code.
-int PublishNew(const HostPath& temporary, const HostPath& path);
+// file that has appeared there meanwhile: that is kAccessDenied with
+// LastError() kNameTaken, the temporary file left in place. One call does
+// it where the system has one; otherwise a hard link, and where the file
+// system has no hard links a rename once the name is seen to be free (there
+// alone a file appearing in between is replaced). `*leftover` tells whether
+// the temporary name could not be removed after the link (the file then
+// has both names). Returns 0 or a DOS code.
+int PublishNew(const HostPath& temporary, const HostPath& path,
+               bool* leftover);
+
+// Puts the directory entries of the directory holding `path` on the disk
+// (a name made, changed or removed there is kept by a crash only then).
+// False on failure.
+bool FlushDirectoryOf(const HostPath& path);
 
 // Removes the file at `path`. False on failure.
 bool RemoveFile(const HostPath& path);
@@ -231,8 +278,13 @@ std::size_t WriteWithoutWaiting(FileHandle file, const void* data,
 // failure.
 bool SetSize(FileHandle file, std::uint64_t size);
 
-// Puts what has been written to the file on the disk. False on failure.
+// Puts what has been written to the file on the disk, with everything the
+// system keeps about it. False on failure.
 bool FlushToDisk(FileHandle file);
+
+// Puts the file's bytes and its size on the disk (not its times), as a
+// finished output needs. False on failure.
+bool FlushDataToDisk(FileHandle file);
 
 // Closes the file and marks the handle closed. False on failure.
 bool Close(FileHandle* file);

@@ -296,27 +296,18 @@ int Refuse(FileHandle* file, int cause, const HostPath& path) {
   Note(cause);
   return cause < 0 ? kAccessDenied : DosCode(cause, path);
 }
-// Where an output is opened: its name as written, or an existing entry
-// whose name differs from it only in case.
-struct OutputEntry {
-  HostPath path;         // the name as written, directories as found
-  HostPath variant;      // the entry opened in its place, when there is one
-  bool respell = false;  // the entry is a regular file, renamed once accepted
-};
-
 // Opens an output without cutting it. An existing entry whose name differs
 // only in case takes the place of the name as written. A regular file is
-// the one being replaced: it gets the name as written, so that it keeps
-// its place and permissions and there is never a moment without it.
-// Anything else (a directory, a link) stays where it is and is opened as
-// the exact name would be, so that a directory "qzvalue.clr" fails the
-// create as "QZVALUE.CLR" would. Returns 0 or a DOS code.
-int OpenOutputEntry(std::string_view dos_name, OutputEntry* entry,
-                    FileHandle* out) {
+// the one being replaced: it gets the name as written when it is claimed,
+// so that it keeps its place and permissions and there is never a moment
+// without it. Anything else (a directory, a link) stays where it is and is
+// opened as the exact name would be, so that a directory "qzvalue.clr"
+// fails the create as "QZVALUE.CLR" would. Returns 0 or a DOS code.
+int OpenOutputEntry(std::string_view dos_name, PendingOutput* entry) {
   if (int code = MapName(dos_name, LastPart::kExact, &entry->path)) {
     return code;
   }
-  int error = OpenHostError(entry->path, kOutputFlags, out);
+  int error = OpenHostError(entry->path, kOutputFlags, &entry->file);
   if (error == ENOENT) {
     if (int code = MapName(dos_name, LastPart::kAsWritten, &entry->path)) {
       return code;
@@ -326,7 +317,7 @@ int OpenOutputEntry(std::string_view dos_name, OutputEntry* entry,
       entry->respell = IsRegularEntry(entry->variant.c_str());
       name = &entry->variant;
     }
-    error = OpenHostError(*name, kOutputFlags | O_CREAT, out);
+    error = OpenHostError(*name, kOutputFlags | O_CREAT, &entry->file);
   }
   // A FIFO that nobody reads, or a socket: no device to write to, and in
   // any case not a regular file.
@@ -363,25 +354,29 @@ int OpenForReading(std::string_view dos_name, FileHandle* out) {
   return error == 0 ? 0 : DosCode(error, path);
 }
 
-int CreateOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
-                 std::size_t forbidden_count, FileHandle* out,
-                 FileIdentity* identity) {
-  OutputEntry entry;
-  if (int code = OpenOutputEntry(dos_name, &entry, out)) return code;
-  const HostPath& path = entry.path;
+int OpenOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
+               std::size_t forbidden_count, PendingOutput* out) {
+  *out = PendingOutput{};
+  if (int code = OpenOutputEntry(dos_name, out)) return code;
   struct stat st;
-  if (!Describe(*out, &st)) return Refuse(out, errno, path);
-  *identity = IdentityFrom(st);
-  if (int cause = OutputRefusal(*identity, forbidden, forbidden_count)) {
-    return Refuse(out, cause, path);
+  if (!Describe(out->file, &st)) return Refuse(&out->file, errno, out->path);
+  out->identity = IdentityFrom(st);
+  out->empty = st.st_size == 0;
+  if (int cause = OutputRefusal(out->identity, forbidden, forbidden_count)) {
+    return Refuse(&out->file, cause, out->path);
   }
-  if (entry.respell && rename(entry.variant.c_str(), path.c_str()) != 0) {
-    return Refuse(out, errno, path);
+  return 0;
+}
+
+int ClaimOutput(PendingOutput* output) {
+  if (output->respell &&
+      rename(output->variant.c_str(), output->path.c_str()) != 0) {
+    return Refuse(&output->file, errno, output->path);
   }
   // O_NONBLOCK stays: it changes nothing for a regular file, whose writes
   // wait for the disk as they always do.
-  if (st.st_size != 0 && !SetSize(*out, 0)) {
-    return Refuse(out, g_last_error, path);
+  if (!output->empty && !SetSize(output->file, 0)) {
+    return Refuse(&output->file, g_last_error, output->path);
   }
   return 0;
 }
@@ -410,6 +405,7 @@ bool IdentityOfNamed(std::string_view dos_name, FileIdentity* out) {
 int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
   out->missing = false;
   out->readable = true;
+  out->read_error = 0;
   int code = 0;
   int error = OpenExactFirst(dos_name, O_RDWR | O_NONBLOCK, &out->path,
                              &out->file, &code);
@@ -417,6 +413,7 @@ int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
   if (error == EACCES) {
     // A file that may be written but not read: there will be nothing to
     // put back if the save fails.
+    out->read_error = EACCES;
     error = OpenHostError(out->path, kOutputFlags, &out->file);
     out->readable = false;
   }
@@ -435,8 +432,66 @@ int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
   return 0;
 }
 
-int ReopenForWrite(const HostPath& path, FileHandle* out) {
-  return OpenHost(path, O_WRONLY, out);
+int ReopenForRewrite(const HostPath& path, FileHandle* out) {
+  return OpenHost(path, O_RDWR, out);
+}
+
+namespace {
+
+// Tries the lock once. 0 when it is taken (or cannot be had on this file
+// system at all), EAGAIN while another holds one that excludes it, or the
+// system's error.
+int TryLock(FileHandle file, short type) {
+  // An open file description's lock (l_pid 0): not dropped when another
+  // descriptor of the same file is closed, as a process's lock would be.
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  int result = Retried([&] { return fcntl(Fd(file), F_OFD_SETLK, &lock); });
+  if (result == 0) return 0;
+  switch (errno) {
+    case EAGAIN:
+    case EACCES:
+      return EAGAIN;
+    case ENOLCK:      // a file system without locks (some network ones)
+    case EOPNOTSUPP:  // or one that refuses them
+    case EINVAL:      // or a system without this kind
+      return 0;
+    default:
+      return errno;
+  }
+}
+
+long long MonotonicMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool LockFile(FileHandle file, LockKind kind, int wait_ms) {
+  short type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
+  int error = TryLock(file, type);
+  if (error == 0) return true;
+  // Held by another: polled, so that an ending signal is taken at once
+  // (a waiting F_OFD_SETLKW would be restarted or need an alarm).
+  long long deadline = MonotonicMs() + wait_ms;
+  constexpr timespec kPause = {0, 10 * 1000 * 1000};
+  while (error == EAGAIN && MonotonicMs() < deadline) {
+    nanosleep(&kPause, nullptr);
+    error = TryLock(file, type);
+  }
+  if (error == 0) return true;
+  Note(error == EAGAIN ? kInUse : error);
+  return false;
+}
+
+void UnlockFile(FileHandle file) {
+  struct flock lock = {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  (void)Retried([&] { return fcntl(Fd(file), F_OFD_SETLK, &lock); });
 }
 
 int CreateTemporaryBeside(const HostPath& path, HostPath* temporary,
@@ -467,20 +522,72 @@ int CreateTemporaryBeside(const HostPath& path, HostPath* temporary,
   return DosCode(Note(EEXIST), *temporary);
 }
 
-int PublishNew(const HostPath& temporary, const HostPath& path) {
-  if (link(temporary.c_str(), path.c_str()) == 0) {
-    // The file has its name; the temporary one only leads there too.
-    (void)unlink(temporary.c_str());
+namespace {
+
+// The directory of `path` ("." for a bare name), NUL-terminated.
+void DirectoryPart(const HostPath& path, HostPath* out) {
+  *out = path;
+  char* slash = std::strrchr(out->chars.data(), '/');
+  if (slash == nullptr) {
+    std::strcpy(out->chars.data(), ".");
+  } else if (slash == out->chars.data()) {
+    slash[1] = '\0';  // the root
+  } else {
+    *slash = '\0';
+  }
+  out->length = std::strlen(out->chars.data());
+}
+
+}  // namespace
+
+int PublishNew(const HostPath& temporary, const HostPath& path,
+               bool* leftover) {
+  *leftover = false;
+  // One call that never replaces a file and leaves no second name.
+  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(),
+                RENAME_NOREPLACE) == 0) {
     return 0;
   }
   int error = errno;
-  if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
-    // No hard links here (a FAT file system, many network shares).
-    if (rename(temporary.c_str(), path.c_str()) == 0) return 0;
+  if (error == EINVAL || error == ENOSYS) {
+    // A file system or a kernel without it: a hard link, which fails as
+    // well when the name has been taken.
+    if (link(temporary.c_str(), path.c_str()) == 0) {
+      // The file has its name; the temporary one only leads there too.
+      *leftover = unlink(temporary.c_str()) != 0;
+      if (*leftover) Note(errno);
+      return 0;
+    }
     error = errno;
   }
+  if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
+    // No hard links here (a FAT file system, many network shares): a
+    // rename, which would replace a file of the name, once it is free.
+    error = Exists(path.c_str())                          ? EEXIST
+            : rename(temporary.c_str(), path.c_str()) == 0 ? 0
+                                                           : errno;
+    if (error == 0) return 0;
+  }
+  if (error == EEXIST) {
+    Note(kNameTaken);
+    return kAccessDenied;
+  }
   Note(error);
-  return error == EEXIST ? kAccessDenied : DosCode(error, path);
+  return DosCode(error, path);
+}
+
+bool FlushDirectoryOf(const HostPath& path) {
+  HostPath directory;
+  DirectoryPart(path, &directory);
+  FileHandle dir;
+  if (OpenHostError(directory, O_RDONLY | O_DIRECTORY, &dir) != 0) {
+    return false;
+  }
+  bool flushed = FlushToDisk(dir);
+  int error = g_last_error;
+  (void)Close(&dir);
+  Note(error);
+  return flushed;
 }
 
 bool RemoveFile(const HostPath& path) {
@@ -575,6 +682,10 @@ bool SetSize(FileHandle file, std::uint64_t size) {
 
 bool FlushToDisk(FileHandle file) {
   return Retried([&] { return fsync(Fd(file)); }) == 0 || Failed();
+}
+
+bool FlushDataToDisk(FileHandle file) {
+  return Retried([&] { return fdatasync(Fd(file)); }) == 0 || Failed();
 }
 
 bool Close(FileHandle* file) {

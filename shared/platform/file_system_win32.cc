@@ -221,28 +221,39 @@ int OpenForReading(std::string_view dos_name, FileHandle* out) {
   return OpenHost(name, GENERIC_READ, OPEN_EXISTING, out);
 }
 
-int CreateOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
-                 std::size_t forbidden_count, FileHandle* out,
-                 FileIdentity* identity) {
-  HostPath path;
+int OpenOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
+               std::size_t forbidden_count, PendingOutput* out) {
+  *out = PendingOutput{};
   WideName name;
-  if (int code = CopyName(dos_name, &path)) return code;
-  if (!Widen(path, &name)) return kPathNotFound;
+  if (int code = CopyName(dos_name, &out->path)) return code;
+  if (!Widen(out->path, &name)) return kPathNotFound;
   // Opened as it is, without cutting it: a pipe or a device, or a file the
   // run must not write, is refused before anything of it is changed.
-  if (int code = OpenHost(name, GENERIC_WRITE, OPEN_ALWAYS, out)) return code;
-  int cause = IdentityOf(*out, identity)
-                  ? OutputRefusal(*identity, forbidden, forbidden_count)
+  if (int code = OpenHost(name, GENERIC_WRITE, OPEN_ALWAYS, &out->file)) {
+    return code;
+  }
+  int cause = IdentityOf(out->file, &out->identity)
+                  ? OutputRefusal(out->identity, forbidden, forbidden_count)
                   : LastError();
   if (cause != 0) {
-    (void)Close(out);
+    (void)Close(&out->file);
     Note(cause);
     return cause < 0 ? kAccessDenied : DosCode(static_cast<DWORD>(cause));
   }
+  out->empty = FileSize(out->file) == 0;
+  return 0;
+}
+
+int ClaimOutput(PendingOutput* output) {
+  WideName name;
+  if (!Widen(output->path, &name)) {
+    (void)Close(&output->file);
+    return kPathNotFound;
+  }
   RespellExisting(name);
-  if (FileSize(*out) != 0 && !SetSize(*out, 0)) {
+  if (!output->empty && !SetSize(output->file, 0)) {
     int code = DosCode(GetLastError());
-    (void)Close(out);
+    (void)Close(&output->file);
     return code;
   }
   return 0;
@@ -272,12 +283,18 @@ int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
   if (!Widen(out->path, &name)) return kPathNotFound;
   out->missing = false;
   out->readable = true;
+  out->read_error = 0;
   int code =
       OpenHost(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, &out->file);
-  if (code == kAccessDenied &&
-      OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, &out->file) == 0) {
-    out->readable = false;  // written but not read: nothing to put back
-    code = 0;
+  if (code == kAccessDenied) {
+    int read_error = LastError();
+    if (OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, &out->file) == 0) {
+      out->readable = false;  // written but not read: nothing to put back
+      out->read_error = read_error;
+      code = 0;
+    } else {
+      Note(read_error);
+    }
   }
   if (code == kFileNotFound) {
     out->missing = true;
@@ -286,10 +303,62 @@ int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
   return code;
 }
 
-int ReopenForWrite(const HostPath& path, FileHandle* out) {
+int ReopenForRewrite(const HostPath& path, FileHandle* out) {
   WideName name;
   if (!Widen(path, &name)) return kPathNotFound;
-  return OpenHost(name, GENERIC_WRITE, OPEN_EXISTING, out);
+  return OpenHost(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, out);
+}
+
+namespace {
+
+// The whole file, from its first byte to the largest offset there is.
+OVERLAPPED WholeFile() { return At(0); }
+
+// Tries the lock once: 0 when it is taken (or the file system has none),
+// ERROR_LOCK_VIOLATION while another holds one that excludes it, or the
+// system's error.
+DWORD TryLock(FileHandle file, LockKind kind) {
+  OVERLAPPED whole = WholeFile();
+  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY |
+                (kind == LockKind::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (LockFileEx(AsHandle(file), flags, 0, MAXDWORD, MAXDWORD, &whole)) {
+    return 0;
+  }
+  DWORD error = GetLastError();
+  switch (error) {
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_IO_PENDING:
+      return ERROR_LOCK_VIOLATION;
+    case ERROR_NOT_SUPPORTED:       // a file system without locks
+    case ERROR_INVALID_FUNCTION:    // or a device that refuses them
+      return 0;
+    default:
+      return error;
+  }
+}
+
+}  // namespace
+
+bool LockFile(FileHandle file, LockKind kind, int wait_ms) {
+  DWORD error = TryLock(file, kind);
+  // Polled, so that Ctrl-C is taken meanwhile; the tick count's wrap is
+  // harmless in the difference.
+  DWORD start = GetTickCount();
+  while (error == ERROR_LOCK_VIOLATION &&
+         GetTickCount() - start < static_cast<DWORD>(wait_ms)) {
+    Sleep(10);
+    error = TryLock(file, kind);
+  }
+  if (error == 0) return true;
+  Note(error == ERROR_LOCK_VIOLATION ? kInUse : static_cast<int>(error));
+  return false;
+}
+
+void UnlockFile(FileHandle file) {
+  // Before the close: a lock left to the close is released only when the
+  // system gets round to it.
+  OVERLAPPED whole = WholeFile();
+  (void)UnlockFileEx(AsHandle(file), 0, MAXDWORD, MAXDWORD, &whole);
 }
 
 namespace {
@@ -328,19 +397,25 @@ int CreateTemporaryBeside(const HostPath& path, HostPath* temporary,
   return 0;
 }
 
-int PublishNew(const HostPath& temporary, const HostPath& path) {
+int PublishNew(const HostPath& temporary, const HostPath& path,
+               bool* leftover) {
+  *leftover = false;  // a move leaves no second name
   WideName from, to;
   if (!Widen(temporary, &from) || !Widen(path, &to)) return kPathNotFound;
   // Without MOVEFILE_REPLACE_EXISTING a file that has appeared meanwhile
-  // stays, and the move fails.
+  // stays, and the move fails; with MOVEFILE_WRITE_THROUGH the new name is
+  // on the disk when it returns.
   if (MoveFileExW(from.chars, to.chars, MOVEFILE_WRITE_THROUGH)) return 0;
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-    Note(static_cast<int>(error));
+    Note(kNameTaken);
     return kAccessDenied;
   }
   return DosCode(error);
 }
+
+// The move that gave the name was written through to the disk already.
+bool FlushDirectoryOf(const HostPath&) { return true; }
 
 bool RemoveFile(const HostPath& path) {
   WideName name;
@@ -433,6 +508,8 @@ bool SetSize(FileHandle file, std::uint64_t size) {
 bool FlushToDisk(FileHandle file) {
   return FlushFileBuffers(AsHandle(file)) != 0 || Failed();
 }
+
+bool FlushDataToDisk(FileHandle file) { return FlushToDisk(file); }
 
 bool Close(FileHandle* file) {
   if (!IsOpen(*file)) return true;

@@ -186,7 +186,10 @@ TEST(SetRun, SetsEachKindOfItemAndSaves) {
     ScriptRun run = Edit(game, args);
     EXPECT_EQ(run.status, 0) << run.output << run.error;
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.error, existing ? ""
+                                  : "wealthedit: made QZVALUE.DAT, which was "
+                                    "missing, from the defaults and the values "
+                                    "given\n");
     SetDirectory(&expected, "C:\\LISTS\\");
     SetWeight(&expected, kAlignmentItem, SixByteReal{{0x80, 0, 0, 0, 0, 0x80}});
     SetWeight(&expected, kQzDriveItem, SixByteReal{{0x8A, 0, 0, 0, 0, 0x7A}});

@@ -138,9 +138,13 @@ std::vector<std::string> StraceArguments(const std::string& trace,
   std::vector<std::string> args = {
       "-qq", "-y",  "-s", "0",
       "-o",  trace, "-e", std::string("trace=") + traced};
-  if (!inject.empty()) {
+  // Several injections are separated by ';'.
+  for (std::size_t start = 0; start < inject.size();) {
+    std::size_t end = inject.find(';', start);
+    if (end == std::string::npos) end = inject.size();
     args.push_back("-e");
-    args.push_back("inject=" + inject);
+    args.push_back("inject=" + inject.substr(start, end - start));
+    start = end + 1;
   }
   return args;
 }
@@ -724,9 +728,11 @@ TEST_F(EditorFaults, EveryFailedFileOperationStopsAtItsStepAndKeepsTheFile) {
       continue;
     }
     if (!saving && IsOpen(call)) {
-      // A settings file that cannot be opened: the defaults, silently.
+      // A settings file that cannot be opened: the menu starts from the
+      // defaults, silently; the save then sets the one item edited onto
+      // the file as it is.
       EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(file, edited_defaults_);
+      EXPECT_EQ(file, edited_);
       continue;
     }
     // Whatever was shown before the end is what the clean run showed.
@@ -814,46 +820,111 @@ TEST_F(EditorFaults, FirstSaveKilledAtAnyCallLeavesNoFileOrTheWholeRecord) {
   }
 }
 
-// A first save's temporary file takes the settings file's name by a hard
-// link, which never replaces a file that appeared meanwhile: the save then
-// fails with 5 at its create step, and nothing stays behind. A file system
-// without hard links has the file renamed instead. Either way the temporary
-// file is gone after the save.
+// A first save's temporary file takes the settings file's name in one call
+// that never replaces a file that appeared meanwhile; where the system has
+// no such call, by a hard link, and where the file system has no hard links,
+// by a rename once the name is seen to be free. A name found taken is
+// joined: the save starts again on the file there (here the injected
+// failure was the only one, so the name is free again and the next try
+// takes it). A save that fails otherwise leaves nothing behind; a
+// temporary name that cannot be removed after the link stays, and standard
+// error names it.
 TEST_F(EditorFaults, FirstSaveTakesTheNameOnlyWhileItIsFree) {
+  const std::string rename = "renameat2:error=";
+  // (A machine without the link call, such as 64-bit ARM, has linkat.)
+  const std::string link = ";link,linkat:error=";
+  const std::string once = ":when=1";
   struct Case {
-    const char* error;  // of the link
+    std::string inject;
     int status;
-    bool saved;
+    std::size_t files;  // in the directory afterwards
   } cases[] = {
-      {"EEXIST", 5, false}, {"EPERM", 0, true}, {"EOPNOTSUPP", 0, true},
-      {"ENOSYS", 0, true},  {"EIO", 5, false},
+      {rename + "EEXIST" + once, 0, 1},
+      {rename + "EINVAL" + once, 0, 1},
+      {rename + "ENOSYS" + once, 0, 1},
+      {rename + "EINVAL" + once + link + "EEXIST" + once, 0, 1},
+      {rename + "EINVAL" + once + link + "EPERM" + once, 0, 1},
+      {rename + "ENOSYS" + once + link + "EOPNOTSUPP" + once, 0, 1},
+      {rename + "EINVAL" + once + link + "ENOSYS" + once, 0, 1},
+      {rename + "EIO" + once, 5, 0},
+      {rename + "EINVAL" + once + link + "EIO" + once, 5, 0},
+      {rename + "EINVAL" + once + ";unlink:error=EIO" + once, 0, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.error);
-    // (A machine without the link call, such as 64-bit ARM, has linkat.)
-    TracedRun run =
-        Edit(std::string("link,linkat:error=") + c.error + ":when=1", false);
+    SCOPED_TRACE(c.inject);
+    TracedRun run = Edit(c.inject, false);
     bool injected = false;
     for (const Call& call : run.calls) {
-      injected =
-          injected || (call.name.rfind("link", 0) == 0 &&
-                       call.line.find("(INJECTED)") != std::string::npos);
+      injected = injected || call.line.find("(INJECTED)") != std::string::npos;
     }
-    ASSERT_TRUE(injected) << "the save made no link that failed; screen:\n"
-                          << run.screen;
+    ASSERT_TRUE(injected) << "no call failed; screen:\n" << run.screen;
     EXPECT_EQ(run.status, c.status) << run.screen;
-    if (c.saved) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names.size(), c.files) << "a temporary file stayed behind";
+    if (c.status == 0) {
       EXPECT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_defaults_);
     } else {
       EXPECT_FALSE(testing_support::FileExists(dir_ / "QZVALUE.DAT"));
       EXPECT_EQ(run.console, Report(5, "0001:0020"));
     }
+    if (c.files == 2) {
+      std::string leftover = names[0] == "QZVALUE.DAT" ? names[1] : names[0];
+      EXPECT_EQ(ReadFile(dir_ / leftover), edited_defaults_);
+      EXPECT_EQ(run.error,
+                "wealthedit: saved, but cannot remove the temporary name " +
+                    leftover + ": Input/output error\n");
+    }
+  }
+}
+
+// The first save's own failures: a flush that fails removes the temporary
+// file (no settings file at all), a name already taken by a leftover
+// temporary file is passed over for the next, and a directory that cannot
+// be put on the disk after the new name is a failed save, the file kept.
+TEST_F(EditorFaults, FirstSaveFailuresAndRetries) {
+  TracedRun clean = Edit("", false);
+  ASSERT_EQ(clean.status, 0) << clean.screen;
+  const Call* temporary_open = nullptr;
+  const Call* file_flush = nullptr;
+  const Call* directory_flush = nullptr;
+  for (const Call& c : clean.calls) {
+    if (IsOpen(c) && c.flags.find("O_EXCL") != std::string::npos) {
+      temporary_open = &c;
+    } else if (c.name == "fsync" && c.path.find(".saving.") != std::string::npos) {
+      file_flush = &c;
+    } else if (c.name == "fsync" && c.path == dir_.path()) {
+      directory_flush = &c;
+    }
+  }
+  ASSERT_TRUE(temporary_open && file_flush && directory_flush)
+      << "the first save made no temporary file, flush or directory flush";
+  struct Case {
+    std::string inject;
+    int status;
+    const char* report;
+    bool saved;
+  } cases[] = {
+      {Inject(*file_flush, "EIO"), 101, "0001:0030", false},
+      {Inject(*temporary_open, "EEXIST"), 0, "", true},
+      {Inject(*directory_flush, "EIO"), 101, "0001:0030", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inject);
+    TracedRun run = Edit(c.inject, false);
+    EXPECT_EQ(run.status, c.status) << run.screen;
+    EXPECT_EQ(run.console, c.status == 0 ? "" : Report(c.status, c.report));
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      (void)entry;
+      EXPECT_EQ(entry.path().filename(), "QZVALUE.DAT");
       ++files;
     }
-    EXPECT_EQ(files, c.saved ? 1u : 0u) << "a temporary file stayed behind";
+    EXPECT_EQ(files, c.saved ? 1u : 0u);
+    if (c.saved) {
+      EXPECT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_defaults_);
+    }
   }
 }
 
@@ -878,6 +949,19 @@ TEST_F(EditorFaults, SaveThatCannotLookAtTheFileSaysWhy) {
   EXPECT_EQ(run.error,
             "wealthedit: cannot save the settings into QZVALUE.DAT: "
             "Input/output error\n");
+}
+
+// A signal that arrives while the save writes waits for the save's end: a
+// file longer than the record holds the whole record, cut to it, and then
+// the signal ends the editor as it would have.
+TEST_F(EditorFaults, SignalDuringTheSaveWaitsForItsEnd) {
+  WriteFile(dir_ / "QZVALUE.DAT", original_ + std::string(57, 't'));
+  TracedRun run = RunEditor(dir_.path(), scratch_, "pwrite64:signal=TERM",
+                            {{"Enter Selection: ", "2\r"},
+                             {"Enter New Value: ", "2.5\r"},
+                             {"Enter Selection: ", "0\r"}});
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.screen;
+  EXPECT_EQ(ReadFile(dir_ / "QZVALUE.DAT"), edited_);
 }
 
 TEST_F(EditorFaults, InterruptedCallsAreRetried) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,10 +22,13 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-// An output with nothing forbidden.
+// An output with nothing forbidden, opened and claimed.
 int Create(std::string_view dos_name, FileHandle* file) {
-  FileIdentity identity;
-  return CreateOutput(dos_name, nullptr, 0, file, &identity);
+  PendingOutput output;
+  int code = OpenOutput(dos_name, nullptr, 0, &output);
+  if (code == 0) code = ClaimOutput(&output);
+  *file = output.file;
+  return code;
 }
 
 std::string Mapped(std::string_view dos_name) {
@@ -188,16 +192,20 @@ TEST(DosNames, FirstSaveTakesTheNameOnlyWhileItIsFree) {
         << temporary.c_str();
     ASSERT_TRUE(WriteAll(file, "record", 6));
     ASSERT_TRUE(Close(&file));
+    bool leftover = true;
     if (appeared) {
       WriteFile("QZVALUE.DAT", "another's");
-      EXPECT_EQ(PublishNew(temporary, target.path), kAccessDenied);
+      EXPECT_EQ(PublishNew(temporary, target.path, &leftover), kAccessDenied);
+      EXPECT_EQ(LastError(), kNameTaken);
       EXPECT_EQ(ReadFile("QZVALUE.DAT"), "another's");
       EXPECT_TRUE(RemoveFile(temporary));
       ASSERT_EQ(unlink("QZVALUE.DAT"), 0);
     } else {
-      EXPECT_EQ(PublishNew(temporary, target.path), 0);
+      EXPECT_EQ(PublishNew(temporary, target.path, &leftover), 0);
+      EXPECT_FALSE(leftover);
       EXPECT_EQ(ReadFile("QZVALUE.DAT"), "record");
       EXPECT_FALSE(FileExists(temporary.c_str()));
+      EXPECT_TRUE(FlushDirectoryOf(target.path));
     }
   }
   ASSERT_EQ(unlink("QZVALUE.DAT"), 0);
@@ -251,6 +259,61 @@ TEST(StandardStreams, ClosedOnesCanBecomeNoFile) {
   });
   EXPECT_EQ(child.status, 0);
   EXPECT_EQ(ReadFile(path), "game");
+}
+
+// The locks keep the programs apart, each open file on its own: a lock of
+// one open file excludes those of another, in this process too, and stays
+// when another descriptor of the same file is closed; it goes with its
+// unlock or its file's close. A lock held elsewhere is waited for.
+TEST(Files, LocksKeepOpenFilesApart) {
+  TempDir dir;
+  std::string path = dir / "QZVALUE.DAT";
+  WriteFile(path, std::string(243, 'r'));
+  FileHandle a, b, c;
+  ASSERT_EQ(OpenReadWrite(path, &a), 0);
+  ASSERT_EQ(OpenReadWrite(path, &b), 0);
+  ASSERT_EQ(OpenReadWrite(path, &c), 0);
+  ASSERT_TRUE(LockFile(a, LockKind::kExclusive, 0));
+  EXPECT_FALSE(LockFile(b, LockKind::kShared, 50));
+  EXPECT_EQ(LastError(), kInUse);
+  EXPECT_TRUE(Close(&c));
+  EXPECT_FALSE(LockFile(b, LockKind::kShared, 0)) << "a close dropped it";
+  UnlockFile(a);
+  EXPECT_TRUE(LockFile(b, LockKind::kShared, 0));
+  EXPECT_TRUE(LockFile(a, LockKind::kShared, 0)) << "readers share";
+  ASSERT_EQ(OpenReadWrite(path, &c), 0);
+  EXPECT_FALSE(LockFile(c, LockKind::kExclusive, 0));
+  EXPECT_TRUE(Close(&a));
+  EXPECT_TRUE(Close(&b));
+  EXPECT_TRUE(LockFile(c, LockKind::kExclusive, 0)) << "closes release";
+  EXPECT_TRUE(Close(&c));
+
+  // Another process holds it a moment: the wait ends when it lets go.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    FileHandle held;
+    if (OpenReadWrite(path, &held) != 0 ||
+        !LockFile(held, LockKind::kExclusive, 0)) {
+      _exit(1);
+    }
+    (void)!write(ready[1], "l", 1);
+    usleep(200 * 1000);
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the holder did not lock";
+  close(ready[0]);
+  ASSERT_EQ(OpenReadWrite(path, &a), 0);
+  EXPECT_FALSE(LockFile(a, LockKind::kShared, 0));
+  EXPECT_TRUE(LockFile(a, LockKind::kShared, 10000));
+  EXPECT_TRUE(Close(&a));
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(status, 0);
 }
 
 TEST(Files, PositionedReads) {

@@ -23,10 +23,10 @@ struct FileText {
   TextOut out;
 
   explicit FileText(bool line_mode) {
-    platform::FileHandle file;
-    platform::FileIdentity identity;
-    EXPECT_EQ(platform::CreateOutput(path, nullptr, 0, &file, &identity), 0);
-    Attach(&out, file, path, Step::kPlainListWrite, line_mode);
+    platform::PendingOutput file;
+    EXPECT_EQ(platform::OpenOutput(path, nullptr, 0, &file), 0);
+    EXPECT_EQ(platform::ClaimOutput(&file), 0);
+    Attach(&out, file.file, path, Step::kPlainListWrite, line_mode);
   }
   std::string Contents() { return ReadFile(path); }
 };

@@ -124,15 +124,24 @@ TEST(ValueSettings, ReadsFirst243BytesAndFailsOnShortFile) {
   platform::Close(&file);
 }
 
+// Every change saved onto a settings file with nothing set: the whole
+// record, as a first save writes it.
+SettingsChanges Everything(const ValueSettings& record) {
+  SettingsChanges changes{record};
+  changes.set.fill(true);
+  return changes;
+}
+
 TEST(ValueSettings, SaveWritesExactly243BytesInCurrentDirectory) {
   TempDir dir;
-  WriteFile(dir / "QZVALUE.DAT", std::string(1000, 'x'));
   ValueSettings s = DefaultSettings();
   s.trailing = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02};
+  Saved saved;
   {
     CurrentDirectory here(dir.path());
-    SaveSettings(s);
+    saved = SaveSettings(Everything(s), UnreadableRecord::kRefuse);
   }
+  EXPECT_EQ(saved, Saved::kCreated);
   EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), BytesOf(s));
 }
 
@@ -141,13 +150,14 @@ TEST(ValueSettings, SaveWritesExactly243BytesInCurrentDirectory) {
 TEST(ValueSettings, SaveKeepsTheFilesIdentity) {
   TempDir dir;
   CurrentDirectory here(dir.path());
-  WriteFile("qzvalue.dat", std::string(300, 'x'));
+  ValueSettings s = DefaultSettings();
+  WriteFile("qzvalue.dat", BytesOf(s) + std::string(57, 'x'));
   ASSERT_EQ(chmod("qzvalue.dat", 0640), 0);
   ASSERT_EQ(link("qzvalue.dat", "SETTINGS.BAK"), 0);
   struct stat before;
   ASSERT_EQ(stat("qzvalue.dat", &before), 0);
-  ValueSettings s = DefaultSettings();
-  SaveSettings(s);
+  EXPECT_EQ(SaveSettings(SettingsChanges{s}, UnreadableRecord::kRefuse),
+            Saved::kRewritten);
   struct stat after;
   ASSERT_EQ(stat("qzvalue.dat", &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -174,7 +184,10 @@ TEST(ValueSettings, SaveNeverWritesOntoAGameFile) {
         ASSERT_EQ(hard ? link(game_file, settings_name)
                        : symlink(game_file, settings_name),
                   0);
-        auto child = RunInChild([] { SaveSettings(DefaultSettings()); });
+        auto child = RunInChild([] {
+          SaveSettings(Everything(DefaultSettings()),
+                       UnreadableRecord::kWriteWhole);
+        });
         EXPECT_EQ(child.status, 5);
         EXPECT_EQ(child.output, "Runtime error 005 at 0001:0020.\r\n");
         EXPECT_EQ(ReadFile(game_file), game);
@@ -202,7 +215,7 @@ TEST(ValueSettings, WriteOnlyFileIsSaved) {
       _exit(kCannotDropRoot);
     }
     CurrentDirectory here(dir.path());
-    SaveSettings(s);
+    SaveSettings(SettingsChanges{s}, UnreadableRecord::kWriteWhole);
   });
   if (child.status == kCannotDropRoot) {
     GTEST_SKIP() << "running as root without the right to become another user";
@@ -268,7 +281,8 @@ TEST(ValueSettings, FailedSaveLeavesTheFileAsItWas) {
       signal(SIGXFSZ, SIG_DFL);  // the save must not need it ignored
       rlimit limit{c.file_size_limit, c.file_size_limit};
       if (c.file_size_limit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
-      SaveSettings(DefaultSettings());
+      SaveSettings(Everything(DefaultSettings()),
+                   UnreadableRecord::kWriteWhole);
     });
     EXPECT_EQ(child.status, std::atoi(c.report + 14));
     EXPECT_EQ(child.output, c.report);
@@ -291,7 +305,9 @@ TEST(ValueSettings, SaveOnAFullDisk) {
   } unmount{dir.path()};
   ASSERT_EQ(mkdir((dir / "present").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((dir / "missing").c_str(), 0755), 0);
-  WriteFile(dir / "present/QZVALUE.DAT", std::string(243, 'o'));
+  ValueSettings old = DefaultSettings();
+  old.weights = {};
+  WriteFile(dir / "present/QZVALUE.DAT", BytesOf(old) + "tail");
   // Fill the file system to the last byte.
   {
     FILE* filler = std::fopen((dir / "FILLER").c_str(), "wb");
@@ -307,14 +323,14 @@ TEST(ValueSettings, SaveOnAFullDisk) {
   ValueSettings s = DefaultSettings();
   auto saved = RunInChild([&] {
     CurrentDirectory here(dir / "present");
-    SaveSettings(s);
+    SaveSettings(Everything(s), UnreadableRecord::kRefuse);
   });
   EXPECT_EQ(saved.status, 0) << saved.output;
   EXPECT_EQ(ReadFile(dir / "present/QZVALUE.DAT"), BytesOf(s));
 
   auto failed = RunInChild([&] {
     CurrentDirectory here(dir / "missing");
-    SaveSettings(s);
+    SaveSettings(Everything(s), UnreadableRecord::kRefuse);
   });
   EXPECT_EQ(failed.status, 101);
   EXPECT_EQ(failed.output, "Runtime error 101 at 0001:0030.\r\n");

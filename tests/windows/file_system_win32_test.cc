@@ -39,10 +39,13 @@ std::string Listing(const std::string& dir) {
   return names;
 }
 
-// An output with nothing forbidden.
+// An output with nothing forbidden, opened and claimed.
 int Create(std::string_view dos_name, FileHandle* file) {
-  FileIdentity identity;
-  return CreateOutput(dos_name, nullptr, 0, file, &identity);
+  PendingOutput output;
+  int code = OpenOutput(dos_name, nullptr, 0, &output);
+  if (code == 0) code = ClaimOutput(&output);
+  *file = output.file;
+  return code;
 }
 
 TEST(Win32Files, NamesAreUsedAsTheyAreDriveLettersIncluded) {
@@ -171,12 +174,10 @@ TEST(Win32Files, OutputThatIsAnInputOrNoDiskFileIsRefused) {
   ForbiddenFile forbidden[2];
   ASSERT_TRUE(IdentityOf(input, &forbidden[0].identity));
   ASSERT_TRUE(CreateHardLinkA("QZVALUE.CLR", "QZDATA.DAT", nullptr));
-  FileHandle file;
-  FileIdentity identity;
-  EXPECT_EQ(CreateOutput("QZVALUE.CLR", forbidden, 1, &file, &identity),
-            kAccessDenied);
+  PendingOutput file;
+  EXPECT_EQ(OpenOutput("QZVALUE.CLR", forbidden, 1, &file), kAccessDenied);
   EXPECT_EQ(LastError(), kOneOfTheInputs);
-  EXPECT_FALSE(IsOpen(file));
+  EXPECT_FALSE(IsOpen(file.file));
   EXPECT_EQ(ReadFile(dir / "QZDATA.DAT"), "game");
   FileIdentity named;
   ASSERT_TRUE(IdentityOfNamed("qzvalue.clr", &named));
@@ -185,25 +186,25 @@ TEST(Win32Files, OutputThatIsAnInputOrNoDiskFileIsRefused) {
 
   // The plain list may not be the colour list, hard-linked to it. (Other
   // names: wine removes a name of an open file only once it is closed.)
-  ASSERT_EQ(
-      CreateOutput("COLOUR.CLR", nullptr, 0, &file, &forbidden[1].identity), 0);
-  forbidden[1].cause = kTheColourList;
+  // Both are checked before either is cut: the colour list keeps its text.
+  WriteFile(dir / "COLOUR.CLR", "an earlier list");
+  ASSERT_EQ(OpenOutput("COLOUR.CLR", nullptr, 0, &file), 0);
+  forbidden[1] = {file.identity, kTheColourList};
   ASSERT_TRUE(CreateHardLinkA("PLAIN.BW", "COLOUR.CLR", nullptr));
-  FileHandle plain;
-  EXPECT_EQ(CreateOutput("PLAIN.BW", forbidden, 2, &plain, &identity),
-            kAccessDenied);
+  PendingOutput plain;
+  EXPECT_EQ(OpenOutput("PLAIN.BW", forbidden, 2, &plain), kAccessDenied);
   EXPECT_EQ(LastError(), kTheColourList);
-  EXPECT_TRUE(Close(&file));
+  EXPECT_TRUE(Close(&file.file));
+  EXPECT_EQ(ReadFile(dir / "COLOUR.CLR"), "an earlier list");
 
   HANDLE pipe =
       CreateNamedPipeA("\\\\.\\pipe\\wealth-output-test", PIPE_ACCESS_INBOUND,
                        PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CreateOutput("\\\\.\\pipe\\wealth-output-test", forbidden, 1, &file,
-                         &identity),
+  EXPECT_EQ(OpenOutput("\\\\.\\pipe\\wealth-output-test", forbidden, 1, &file),
             kAccessDenied);
   CloseHandle(pipe);
-  EXPECT_EQ(CreateOutput("NUL", forbidden, 1, &file, &identity), kAccessDenied);
+  EXPECT_EQ(OpenOutput("NUL", forbidden, 1, &file), kAccessDenied);
   EXPECT_EQ(LastError(), kNotARegularFile);
   EXPECT_TRUE(Close(&input));
 }
@@ -240,13 +241,16 @@ TEST(Win32Files, RewriteOpensInPlaceOrPublishesANewFile) {
     ASSERT_EQ(CreateTemporaryBeside(target.path, &temporary, &file), 0);
     EXPECT_TRUE(WriteAll(file, "record", 6));
     EXPECT_TRUE(Close(&file));
+    bool leftover = true;
     if (appeared) {
       WriteFile(dir / "NEW.DAT", "another's");
-      EXPECT_EQ(PublishNew(temporary, target.path), kAccessDenied);
+      EXPECT_EQ(PublishNew(temporary, target.path, &leftover), kAccessDenied);
+      EXPECT_EQ(LastError(), kNameTaken);
       EXPECT_TRUE(RemoveFile(temporary));
       EXPECT_EQ(ReadFile(dir / "NEW.DAT"), "another's");
     } else {
-      EXPECT_EQ(PublishNew(temporary, target.path), 0);
+      EXPECT_EQ(PublishNew(temporary, target.path, &leftover), 0);
+      EXPECT_FALSE(leftover);
       EXPECT_EQ(ReadFile(dir / "NEW.DAT"), "record");
     }
     EXPECT_EQ(Listing(dir.path()), "NEW.DAT qzvalue.dat ");
