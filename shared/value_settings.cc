@@ -190,8 +190,7 @@ bool Overwrite(platform::FileHandle file, const SettingsBytes& bytes,
     return false;
   }
   return size <= static_cast<long long>(bytes.size()) ||
-         (platform::SetSize(file, bytes.size()) &&
-          platform::FlushToDisk(file));
+         (platform::SetSize(file, bytes.size()) && platform::FlushToDisk(file));
 }
 
 FailureCause SizeLimitCause() {
@@ -360,9 +359,10 @@ bool SaveNew(const platform::HostPath& path, const SettingsBytes& bytes) {
               Because(platform::LastError()));
   }
   if (leftover) {
-    SayProblem("saved, but cannot remove the temporary name",
-               FailureCause{{temporary.c_str(), temporary.length},
-                            platform::LastError(), {}});
+    SayProblem(
+        "saved, but cannot remove the temporary name",
+        FailureCause{
+            {temporary.c_str(), temporary.length}, platform::LastError(), {}});
   }
   // The file stays when this fails: a save that joined it may be in it.
   if (!platform::FlushDirectoryOf(path)) {
@@ -393,8 +393,7 @@ Saved SaveSettings(const SettingsChanges& changes,
       return Saved::kCreated;
     }
     if (attempt == kJoinAttempts) {
-      Fail(kAccessDenied, Step::kSettingsCreate,
-           Because(platform::kNameTaken));
+      Fail(kAccessDenied, Step::kSettingsCreate, Because(platform::kNameTaken));
     }
   }
 }

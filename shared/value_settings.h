@@ -134,8 +134,7 @@ enum class Saved { kRewritten, kCreated };
 // missing file, is refused with code 5 at the create step, untouched. The
 // ending signals are held off once the save has the file, so that it
 // completes.
-Saved SaveSettings(const SettingsChanges& changes,
-                   UnreadableRecord unreadable);
+Saved SaveSettings(const SettingsChanges& changes, UnreadableRecord unreadable);
 
 }  // namespace wealth
 

@@ -231,8 +231,7 @@ int CreateTemporaryBeside(const HostPath& path, HostPath* temporary,
 // alone a file appearing in between is replaced). `*leftover` tells whether
 // the temporary name could not be removed after the link (the file then
 // has both names). Returns 0 or a DOS code.
-int PublishNew(const HostPath& temporary, const HostPath& path,
-               bool* leftover);
+int PublishNew(const HostPath& temporary, const HostPath& path, bool* leftover);
 
 // Puts the directory entries of the directory holding `path` on the disk
 // (a name made, changed or removed there is kept by a crash only then).

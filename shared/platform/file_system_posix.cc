@@ -477,7 +477,7 @@ bool LockFile(FileHandle file, LockKind kind, int wait_ms) {
   // Held by another: polled, so that an ending signal is taken at once
   // (a waiting F_OFD_SETLKW would be restarted or need an alarm).
   long long deadline = MonotonicMs() + wait_ms;
-  constexpr timespec kPause = {0, 10 * 1000 * 1000};
+  constexpr timespec kPause = {0, 10000000};  // 10 ms
   while (error == EAGAIN && MonotonicMs() < deadline) {
     nanosleep(&kPause, nullptr);
     error = TryLock(file, type);
@@ -563,7 +563,7 @@ int PublishNew(const HostPath& temporary, const HostPath& path,
   if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
     // No hard links here (a FAT file system, many network shares): a
     // rename, which would replace a file of the name, once it is free.
-    error = Exists(path.c_str())                          ? EEXIST
+    error = Exists(path.c_str())                           ? EEXIST
             : rename(temporary.c_str(), path.c_str()) == 0 ? 0
                                                            : errno;
     if (error == 0) return 0;

@@ -329,8 +329,8 @@ DWORD TryLock(FileHandle file, LockKind kind) {
     case ERROR_LOCK_VIOLATION:
     case ERROR_IO_PENDING:
       return ERROR_LOCK_VIOLATION;
-    case ERROR_NOT_SUPPORTED:       // a file system without locks
-    case ERROR_INVALID_FUNCTION:    // or a device that refuses them
+    case ERROR_NOT_SUPPORTED:     // a file system without locks
+    case ERROR_INVALID_FUNCTION:  // or a device that refuses them
       return 0;
     default:
       return error;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -781,7 +782,9 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
     }
   }
   // Nor may the plain list be the colour list, whichever way they are
-  // linked: it is refused at its own create, and the colour list stays.
+  // linked: it is refused at its own create, before either is cut, and the
+  // file they share keeps last night's text.
+  std::map<std::string, std::pair<std::string, std::string>> kept;  // text
   auto make_lists = [](const std::string& d) {
     WriteFile(d + "/QZVALUE.CLR", "last night's colour list");
     WriteFile(d + "/QZVALUE.BW", "last night's plain list");
@@ -792,13 +795,14 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
     const char* to;
     bool hard;
     bool colour_is_a_file;
+    const char* text;  // of the file they share
   } list_links[] = {
       {"the plain list a symbolic link to the colour list", "QZVALUE.CLR",
-       "QZVALUE.BW", false, true},
+       "QZVALUE.BW", false, true, "last night's colour list"},
       {"the colour list a symbolic link to the plain list", "QZVALUE.BW",
-       "QZVALUE.CLR", false, false},
+       "QZVALUE.CLR", false, false, "last night's plain list"},
       {"the two lists hard links of one file", "QZVALUE.CLR", "QZVALUE.BW",
-       true, true},
+       true, true, "last night's colour list"},
   };
   for (const ListLink& l : list_links) {
     cases.push_back({l.what,
@@ -818,6 +822,7 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
                      5,
                      banner + "Runtime error 005 at 0002:0020.\r\n",
                      l.colour_is_a_file});
+    kept[l.what] = {l.from, l.text};
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -845,6 +850,9 @@ TEST(Wealthrank, HostileStateLeavesTheGameAlone) {
     bool colour_list =
         lstat((dir / "QZVALUE.CLR").c_str(), &st) == 0 && S_ISREG(st.st_mode);
     EXPECT_EQ(colour_list, c.lists_created);
+    if (auto k = kept.find(c.what); k != kept.end()) {
+      EXPECT_EQ(ReadFile(dir / k->second.first), k->second.second);
+    }
   }
 }
 

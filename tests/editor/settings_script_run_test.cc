@@ -264,19 +264,98 @@ TEST(SetRun, SaveThroughALinkOntoAGameFileIsRefused) {
   EXPECT_EQ(ReadFile(game / "QZDATA.DAT"), data);
 }
 
-// A save whose flush to the disk fails puts the old record back.
+// A save whose flush to the disk fails puts the old record back. The record
+// is flushed before a longer file is cut to it: a failure there leaves the
+// whole file as it was, whatever its length; one after the cut (the second
+// flush) can give back only the record.
 TEST(SetRun, FailedSavePutsTheOldContentsBack) {
   if (!CanTrace()) GTEST_SKIP() << "no strace to make the flush fail";
-  TempDir game;
-  std::string bytes = Bytes(EditedSettings()) + "and more after the record";
-  WriteFile(game / "QZVALUE.DAT", bytes);
-  ScriptRun run = Traced(game,
-                         {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
-                          "-e", "inject=fsync:error=EIO:when=1"},
-                         {"--set", "2=5", "1=NEW"});
-  EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.output, "Runtime error 101 at 0001:0030.\r\n");
-  EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), bytes);
+  const std::string record = Bytes(EditedSettings());
+  struct Case {
+    std::string before;
+    int flush;  // which flush fails
+    std::string after;
+  } cases[] = {
+      {record + "and more after the record", 1,
+       record + "and more after the record"},
+      {record + std::string(4757, 't'), 1, record + std::string(4757, 't')},
+      {record + std::string(4757, 't'), 2, record},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before.size()) + " bytes, flush " +
+                 std::to_string(c.flush));
+    TempDir game;
+    WriteFile(game / "QZVALUE.DAT", c.before);
+    ScriptRun run =
+        Traced(game,
+               {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                "inject=fsync:error=EIO:when=" + std::to_string(c.flush)},
+               {"--set", "2=5", "1=NEW"});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.output, "Runtime error 101 at 0001:0030.\r\n");
+    EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), c.after);
+  }
+}
+
+// --set reads the record it changes under the save's lock, its only load: a
+// settings file that is there but cannot be read is refused, the file as
+// it was, rather than saved with every other item at its default.
+TEST(SetRun, FileThatCannotBeReadIsRefused) {
+  const std::string bytes = Bytes(EditedSettings());
+  // Write-only, to an ordinary user (root reads any file), and the open
+  // failing outright.
+  {
+    SCOPED_TRACE("a write-only file");
+    TempDir game;
+    ASSERT_EQ(chmod(game.path().c_str(), 0755), 0);
+    WriteFile(game / "QZVALUE.DAT", bytes);
+    ASSERT_EQ(chmod((game / "QZVALUE.DAT").c_str(), 0200), 0);
+    constexpr uid_t kUser = 65534;
+    constexpr int kCannotDropRoot = 99;
+    testing_support::ProgramCopy editor(WEALTHEDIT_PATH);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown((game / "QZVALUE.DAT").c_str(), kUser, kUser), 0);
+    }
+    TempDir elsewhere;
+    ASSERT_EQ(chmod(elsewhere.path().c_str(), 0777), 0);
+    std::string error = elsewhere / "stderr";
+    testing_support::ChildResult r = testing_support::RunProgramIn(
+        game.path(), editor.path(), {"--set", "3=7"}, [&] {
+          setsid();
+          testing_support::RedirectStream(STDIN_FILENO, "/dev/null");
+          testing_support::RedirectStream(STDERR_FILENO, error);
+          if (geteuid() == 0 && (setgid(kUser) != 0 || setuid(kUser) != 0)) {
+            _exit(kCannotDropRoot);
+          }
+        });
+    if (r.status == kCannotDropRoot) {
+      GTEST_SKIP() << "running as root without the right to become another "
+                      "user";
+    }
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.output, "Runtime error 005 at 0001:0020.\r\n");
+    EXPECT_EQ(ReadFile(error),
+              "wealthedit: cannot save the settings into QZVALUE.DAT: "
+              "Permission denied\n");
+    ASSERT_EQ(chmod((game / "QZVALUE.DAT").c_str(), 0600), 0);
+    EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), bytes);
+  }
+  if (CanTrace()) {
+    SCOPED_TRACE("an open that fails");
+    TempDir game;
+    WriteFile(game / "QZVALUE.DAT", bytes);
+    ScriptRun run =
+        Traced(game,
+               {"-f", "-qq", "-o", "/dev/null", "-e", "trace=openat", "-e",
+                "inject=openat:error=EIO:when=1"},
+               {"--set", "3=7"});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.output, "Runtime error 005 at 0001:0020.\r\n");
+    EXPECT_EQ(run.error,
+              "wealthedit: cannot save the settings into QZVALUE.DAT: "
+              "Input/output error\n");
+    EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), bytes);
+  }
 }
 
 // What --show printed, given to --set in another game's directory that has

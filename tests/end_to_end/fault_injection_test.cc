@@ -893,7 +893,8 @@ TEST_F(EditorFaults, FirstSaveFailuresAndRetries) {
   for (const Call& c : clean.calls) {
     if (IsOpen(c) && c.flags.find("O_EXCL") != std::string::npos) {
       temporary_open = &c;
-    } else if (c.name == "fsync" && c.path.find(".saving.") != std::string::npos) {
+    } else if (c.name == "fsync" &&
+               c.path.find(".saving.") != std::string::npos) {
       file_flush = &c;
     } else if (c.name == "fsync" && c.path == dir_.path()) {
       directory_flush = &c;

@@ -262,5 +262,28 @@ TEST(Win32Files, RewriteOpensInPlaceOrPublishesANewFile) {
   EXPECT_EQ(Listing(dir.path()), "NEW.DAT QZDIR.DAT qzvalue.dat ");
 }
 
+// The locks are those of each open handle: an exclusive one keeps out every
+// other handle's, in this process too, until it is released; readers share.
+TEST(Win32Files, LocksKeepHandlesApart) {
+  TempDir dir;
+  std::string path = dir / "QZVALUE.DAT";
+  WriteFile(path, std::string(243, 'r'));
+  FileHandle a, b;
+  ASSERT_EQ(OpenReadWrite(path, &a), 0);
+  ASSERT_EQ(OpenReadWrite(path, &b), 0);
+  ASSERT_TRUE(LockFile(a, LockKind::kExclusive, 0));
+  EXPECT_FALSE(LockFile(b, LockKind::kShared, 50));
+  EXPECT_EQ(LastError(), kInUse);
+  UnlockFile(a);
+  EXPECT_TRUE(LockFile(b, LockKind::kShared, 0));
+  EXPECT_TRUE(LockFile(a, LockKind::kShared, 0)) << "readers share";
+  UnlockFile(a);
+  UnlockFile(b);
+  EXPECT_TRUE(LockFile(b, LockKind::kExclusive, 0));
+  UnlockFile(b);
+  EXPECT_TRUE(Close(&a));
+  EXPECT_TRUE(Close(&b));
+}
+
 }  // namespace
 }  // namespace wealth::platform

@@ -4,6 +4,7 @@
 // the parts that are Windows' own.
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <set>
@@ -230,6 +231,41 @@ TEST(WindowsPrograms, ShowAndSetWithoutConsole) {
                                      /*without_console=*/true, "--set 28=1");
   EXPECT_EQ(refused.status, 106);
   EXPECT_EQ(refused.output, "Runtime error 106 at 0006:0010.\r\n");
+}
+
+// Windows' locks are mandatory: a program may not read a range another
+// holds locked. A settings file locked all along by another program is
+// waited for, then given up with code 5 at the step that needed it, the
+// file as it was. (Wine does not stop the reads themselves, but keeps the
+// locks apart as Windows does.)
+TEST(WindowsPrograms, SettingsFileLockedTooLongIsGivenUp) {
+  TempDir dir;
+  OnePlayerGame().WriteTo(dir.path());
+  std::string before = ReadFile(dir / "QZVALUE.DAT");
+  std::string path = dir / "QZVALUE.DAT";
+  HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  OVERLAPPED whole = {};
+  ASSERT_TRUE(LockFileEx(held,
+                         LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                         MAXDWORD, MAXDWORD, &whole));
+  ChildResult rank = RunProgramIn(dir.path(), WealthrankPath());
+  ChildResult set = RunProgramIn(dir.path(), WEALTHEDIT_PATH,
+                                 /*without_console=*/true, "--set 2=5");
+  UnlockFileEx(held, 0, MAXDWORD, MAXDWORD, &whole);
+  CloseHandle(held);
+  EXPECT_EQ(rank.status, 5);
+  EXPECT_NE(rank.output.find("Runtime error 005 at 0001:0010.\r\n"),
+            std::string::npos)
+      << rank.output;
+  EXPECT_NE(rank.error.find("it is in use by another program"),
+            std::string::npos)
+      << rank.error;
+  EXPECT_EQ(set.status, 5);
+  EXPECT_EQ(set.output, "Runtime error 005 at 0001:0020.\r\n");
+  EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), before);
 }
 
 }  // namespace
