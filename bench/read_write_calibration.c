@@ -7,8 +7,9 @@
  * Opens every INPUT for reading and writing, then makes each READ in turn:
  * "I:OFFSET:LENGTH" reads LENGTH bytes of input I (counted from 0) at OFFSET
  * with pread, or with read at the file position when OFFSET is -1. Then it
- * creates LIST_A and LIST_B (cut to nothing when they exist) and writes
- * their bytes in one write each, closes
+ * creates LIST_A and LIST_B (cut to nothing when they exist), writes
+ * their bytes in one write each and puts each on the disk (fdatasync),
+ * as the analyzer does before it closes them, closes
  * every file and writes CONSOLE_BYTES to standard output in one write. What
  * it writes is whatever the buffer holds: only the amounts matter. Exit
  * status 0, or 1 when a step fails or an argument is malformed. */
@@ -53,7 +54,7 @@ static int WriteList(const char* path, const char* bytes) {
    * creates them. */
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return 0;
-  int ok = write(fd, buffer, size) == (ssize_t)size;
+  int ok = write(fd, buffer, size) == (ssize_t)size && fdatasync(fd) == 0;
   return close(fd) == 0 && ok;
 }
 

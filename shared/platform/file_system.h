@@ -156,10 +156,11 @@ inline int OutputRefusal(const FileIdentity& file,
 struct PendingOutput {
   FileHandle file;
   FileIdentity identity;
-  HostPath path;         // the name as written, directories as found
-  HostPath variant;      // an existing entry of that name in another case
-  bool respell = false;  // the variant is renamed to `path` when claimed
-  bool empty = false;    // the file holds nothing to cut
+  HostPath path;       // the name as written, directories as found
+  bool empty = false;  // the file holds nothing to cut
+  // The file's own name where it differs from the last part of `path` only
+  // in case (POSIX): it is renamed to the name as written when claimed.
+  std::array<char, 256> respelled_from{};
 };
 
 // Opens or creates a file for writing text into, for the run's outputs,

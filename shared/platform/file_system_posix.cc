@@ -312,10 +312,16 @@ int OpenOutputEntry(std::string_view dos_name, PendingOutput* entry) {
     if (int code = MapName(dos_name, LastPart::kAsWritten, &entry->path)) {
       return code;
     }
+    HostPath variant;
     const HostPath* name = &entry->path;
-    if (FindCaseVariant(entry->path, &entry->variant)) {
-      entry->respell = IsRegularEntry(entry->variant.c_str());
-      name = &entry->variant;
+    if (FindCaseVariant(entry->path, &variant)) {
+      name = &variant;
+      const char* own = std::strrchr(variant.c_str(), '/');
+      own = own == nullptr ? variant.c_str() : own + 1;
+      if (IsRegularEntry(variant.c_str()) &&
+          std::strlen(own) < entry->respelled_from.size()) {
+        std::strcpy(entry->respelled_from.data(), own);
+      }
     }
     error = OpenHostError(*name, kOutputFlags | O_CREAT, &entry->file);
   }
@@ -369,9 +375,20 @@ int OpenOutput(std::string_view dos_name, const ForbiddenFile* forbidden,
 }
 
 int ClaimOutput(PendingOutput* output) {
-  if (output->respell &&
-      rename(output->variant.c_str(), output->path.c_str()) != 0) {
-    return Refuse(&output->file, errno, output->path);
+  if (output->respelled_from[0] != '\0') {
+    // The entry opened is in the directory of the name as written.
+    HostPath from = output->path;
+    char* slash = std::strrchr(from.chars.data(), '/');
+    from.length = slash == nullptr
+                      ? 0
+                      : static_cast<std::size_t>(slash + 1 - from.chars.data());
+    from.chars[from.length] = '\0';
+    if (!ExtendPath(&from, output->respelled_from.data())) {
+      return Refuse(&output->file, ENAMETOOLONG, output->path);
+    }
+    if (rename(from.c_str(), output->path.c_str()) != 0) {
+      return Refuse(&output->file, errno, output->path);
+    }
   }
   // O_NONBLOCK stays: it changes nothing for a regular file, whose writes
   // wait for the disk as they always do.
