@@ -213,16 +213,6 @@ int RefusalOf(platform::FileHandle file) {
   return platform::OutputRefusal(identity, game.data(), known);
 }
 
-// A save of an existing file that has it to itself: the ending signals wait
-// until it is over, so that the file is left as it was or saved.
-class Holding {
- public:
-  Holding() { platform::HoldEndingSignals(); }
-  ~Holding() { platform::ReleaseEndingSignals(); }
-  Holding(const Holding&) = delete;
-  Holding& operator=(const Holding&) = delete;
-};
-
 // Gives the save up, the file as it was.
 [[noreturn]] void GiveUp(platform::RewriteFile* target, int code, Step step,
                          const FailureCause& cause) {
@@ -266,29 +256,16 @@ void PutBackAfterClose(const platform::RewriteFile& target,
   (void)platform::Close(&file);
 }
 
-// An existing file is rewritten in place rather than replaced by a new one
-// renamed over it: that keeps what makes it the operator's file (its owner,
-// mode, hard links, the spelling of its name) and needs no write access to
-// the directory. Under the lock it is read again, the changes applied to
-// what it holds, and the record written over its start; what it held there
-// is remembered first, so that when the write, the cut, the flush to the
-// disk or the close fails, the old bytes are written back and a save
-// reported as failed leaves the file as it was (but for a longer file's end
-// beyond the record, once cut). The lock keeps every other save out
-// meanwhile, so no put-back ever undoes another's.
-void SaveInPlace(platform::RewriteFile* target, const SettingsChanges& changes,
-                 UnreadableRecord unreadable) {
-  if (int cause = RefusalOf(target->file)) {
-    GiveUp(target, kAccessDenied, Step::kSettingsCreate, Because(cause));
-  }
-  // Waited for before the signals are held: an interrupt still ends a save
-  // that waits.
-  if (!platform::LockFile(target->file, platform::LockKind::kExclusive,
-                          kSettingsLockWaitMs)) {
-    GiveUp(target, kAccessDenied, Step::kSettingsCreate,
-           Because(platform::LastError()));
-  }
-  Holding holding;
+// The rewrite of a file the save has locked: it is read again, the changes
+// applied to what it holds, and the record written over its start; what it
+// held there is remembered first, so that when the write, the cut, the
+// flush to the disk or the close fails, the old bytes are written back and
+// a save reported as failed leaves the file as it was (but for a longer
+// file's end beyond the record, once cut). The lock keeps every other save
+// out meanwhile, so no put-back ever undoes another's.
+void RewriteLocked(platform::RewriteFile* target,
+                   const SettingsChanges& changes,
+                   UnreadableRecord unreadable) {
   OldContents old;
   if (target->readable && !Remember(target->file, &old)) {
     GiveUp(target, kWriteFailure, Step::kSettingsWrite,
@@ -312,6 +289,28 @@ void SaveInPlace(platform::RewriteFile* target, const SettingsChanges& changes,
   }
 }
 
+// An existing file is rewritten in place rather than replaced by a new one
+// renamed over it: that keeps what makes it the operator's file (its owner,
+// mode, hard links, the spelling of its name) and needs no write access to
+// the directory. Once the save has the file to itself, the ending signals
+// wait until it is over, so that the file is left as it was or saved.
+void SaveInPlace(platform::RewriteFile* target, const SettingsChanges& changes,
+                 UnreadableRecord unreadable) {
+  if (int cause = RefusalOf(target->file)) {
+    GiveUp(target, kAccessDenied, Step::kSettingsCreate, Because(cause));
+  }
+  // Waited for before the signals are held: an interrupt still ends a save
+  // that waits.
+  if (!platform::LockFile(target->file, platform::LockKind::kExclusive,
+                          kSettingsLockWaitMs)) {
+    GiveUp(target, kAccessDenied, Step::kSettingsCreate,
+           Because(platform::LastError()));
+  }
+  platform::HoldEndingSignals();
+  RewriteLocked(target, changes, unreadable);
+  platform::ReleaseEndingSignals();
+}
+
 // Gives a first save up: the temporary file goes.
 [[noreturn]] void GiveUpNew(platform::FileHandle* file,
                             const platform::HostPath& temporary, int code,
@@ -329,8 +328,7 @@ void SaveInPlace(platform::RewriteFile* target, const SettingsChanges& changes,
 // leaves no settings file (the temporary one may stay behind); every
 // failure removes the temporary file. The new name is on the disk before
 // it returns.
-bool SaveNew(const platform::HostPath& path, const SettingsBytes& bytes) {
-  Holding holding;
+bool PublishRecord(const platform::HostPath& path, const SettingsBytes& bytes) {
   platform::HostPath temporary;
   platform::FileHandle file;
   if (int code = platform::CreateTemporaryBeside(path, &temporary, &file)) {
@@ -369,6 +367,15 @@ bool SaveNew(const platform::HostPath& path, const SettingsBytes& bytes) {
     Fail(kWriteFailure, Step::kSettingsWrite, Because(platform::LastError()));
   }
   return true;
+}
+
+// A first save, whole or not at all: the ending signals wait until it is
+// over (there is nothing of another's to wait for).
+bool SaveNew(const platform::HostPath& path, const SettingsBytes& bytes) {
+  platform::HoldEndingSignals();
+  bool published = PublishRecord(path, bytes);
+  platform::ReleaseEndingSignals();
+  return published;
 }
 
 // How often a first save that lost its name to another joins the file
