@@ -344,16 +344,19 @@ TEST(SetRun, FileThatCannotBeReadIsRefused) {
     SCOPED_TRACE("an open that fails");
     TempDir game;
     WriteFile(game / "QZVALUE.DAT", bytes);
+    // Only the opens of the settings file count (a sanitizer's runtime
+    // opens files of its own first); the tracer says so on standard error.
     ScriptRun run =
         Traced(game,
-               {"-f", "-qq", "-o", "/dev/null", "-e", "trace=openat", "-e",
-                "inject=openat:error=EIO:when=1"},
+               {"-f", "-qq", "-o", "/dev/null", "-P", "QZVALUE.DAT", "-e",
+                "trace=openat", "-e", "inject=openat:error=EIO:when=1"},
                {"--set", "3=7"});
     EXPECT_EQ(run.status, 5);
     EXPECT_EQ(run.output, "Runtime error 005 at 0001:0020.\r\n");
-    EXPECT_EQ(run.error,
-              "wealthedit: cannot save the settings into QZVALUE.DAT: "
-              "Input/output error\n");
+    EXPECT_NE(run.error.find("wealthedit: cannot save the settings into "
+                             "QZVALUE.DAT: Input/output error\n"),
+              std::string::npos)
+        << run.error;
     EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), bytes);
   }
 }
