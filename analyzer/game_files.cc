@@ -176,11 +176,11 @@ int OpenInput(std::string_view name, platform::FileHandle* file) {
   return code;
 }
 
-bool PassesPlayerTest(const PlayerRecord& player) {
+bool IsValuedPlayer(const PlayerRecord& player) {
   return player.status == 1 && player.presence > 0;
 }
 
-bool PassesCorpTest(const CorpRecord& corp) { return corp.name.length != 0; }
+bool CorpExists(const CorpRecord& corp) { return corp.name.length != 0; }
 
 int OpenGameFiles(GameFiles* files) {
   // Every open is attempted, whatever happened to the one before; the first

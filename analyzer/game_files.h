@@ -142,10 +142,10 @@ inline int OwnerSlot(std::int16_t owner) {
   return -1;
 }
 
-// Status 1, and then presence above 0.
-bool PassesPlayerTest(const PlayerRecord& player);
+// A player is valued when its status is 1 and then its presence above 0.
+bool IsValuedPlayer(const PlayerRecord& player);
 // A corporation exists when its name is not empty.
-bool PassesCorpTest(const CorpRecord& corp);
+bool CorpExists(const CorpRecord& corp);
 
 // The four game files, open, with every record the analyzer uses, decoded.
 struct GameFiles {
