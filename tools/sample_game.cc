@@ -14,7 +14,9 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // A small deterministic generator (splitmix64): the same sequence on every
-// platform and compiler, unlike the standard distributions.
+// platform and compiler, unlike the standard distributions. Every draw is a
+// statement of its own, or the only one among the operands of an expression:
+// the order in which those are evaluated is each compiler's own.
 struct Rng {
   std::uint64_t state;
 };
@@ -121,6 +123,14 @@ SixByteReal Scaled(std::int64_t mantissa, int power) {
   return RealOf(x);
 }
 
+// A mantissa in lo ... hi times 10 to a power in low_power ... high_power,
+// the power drawn first.
+SixByteReal ScaledRange(Rng* rng, std::int64_t lo, std::int64_t hi,
+                        int low_power, int high_power) {
+  int power = static_cast<int>(Range(rng, low_power, high_power));
+  return Scaled(Range(rng, lo, hi), power);
+}
+
 // Credits and balances: mostly modest, some large, a few enormous (up to
 // 10^30, so that even a thousand of them leave room below the range's top),
 // a few negative, a few with fractions.
@@ -128,12 +138,10 @@ SixByteReal Credits(Rng* rng) {
   int roll = static_cast<int>(Range(rng, 0, 999));
   if (roll < 80) return SixByteReal{};
   if (roll < 730) return Scaled(Range(rng, 0, 2'000'000), 0);
-  if (roll < 900)
-    return Scaled(Range(rng, 1, 1'000'000), static_cast<int>(Range(rng, 3, 6)));
+  if (roll < 900) return ScaledRange(rng, 1, 1'000'000, 3, 6);
   if (roll < 960)
     return Scaled(Range(rng, 1'000'000'000'000, 999'999'999'999'999'999), 0);
-  if (roll < 968)
-    return Scaled(Range(rng, 1, 999'999), static_cast<int>(Range(rng, 18, 24)));
+  if (roll < 968) return ScaledRange(rng, 1, 999'999, 18, 24);
   if (roll < 980) return Scaled(-Range(rng, 1, 500'000), 0);
   // Quarters: halves and quarters meet the rounding of the printed totals.
   const Extended kQuarter{std::uint64_t{1} << 63, -2, false};
@@ -189,6 +197,12 @@ std::string Word(Rng* rng) {
   return word;
 }
 
+// A title and a word, the word drawn first.
+std::string TitledWord(Rng* rng) {
+  std::string word = Word(rng);
+  return std::string(Pick(rng, kTitles)) + " " + word;
+}
+
 // A name of exactly `length` characters (length >= 1) that begins with
 // `start`.
 std::string LongName(Rng* rng, std::size_t length, std::string name) {
@@ -214,17 +228,15 @@ std::string NameWithTail(Rng* rng, std::string usual,
 }
 
 std::string PlayerName(Rng* rng) {
-  std::string usual = Percent(rng) < 60
-                          ? std::string(Pick(rng, kTitles)) + " " + Word(rng)
-                          : Word(rng);
+  std::string usual = Percent(rng) < 60 ? TitledWord(rng) : Word(rng);
   return NameWithTail(rng, usual, std::string(Pick(rng, kTitles)));
 }
 
 std::string CorpName(Rng* rng) {
-  std::string usual =
-      Percent(rng) < 30
-          ? "The " + Word(rng) + " " + std::string(Pick(rng, kTrades))
-          : Word(rng) + " " + std::string(Pick(rng, kTrades));
+  bool article = Percent(rng) < 30;
+  std::string trade(Pick(rng, kTrades));
+  std::string word = Word(rng);
+  std::string usual = (article ? "The " : "") + word + " " + trade;
   return NameWithTail(rng, usual,
                       "The " + std::string(Pick(rng, kTrades)) + " of");
 }
@@ -310,8 +322,9 @@ void PutPlayer(RecordFile data, int p, Slot slot, Rng* rng) {
   PutInt16(data, p, kPlayerOrganics, Count(rng, 250));
   PutInt16(data, p, kPlayerEquipment, Count(rng, 250));
   PutInt16(data, p, kPlayerColonists, Count(rng, 250));
-  PutInt16(data, p, kPlayerAlignment,
-           Range(rng, -2000, 2000) * (Percent(rng) < 97 ? 1 : 16));
+  std::int64_t alignment = Range(rng, -2000, 2000);
+  std::int64_t scale = Percent(rng) < 97 ? 1 : 16;
+  PutInt16(data, p, kPlayerAlignment, alignment * scale);
   PutInt16(data, p, kPlayerExperience, Count(rng, 30000));
   PutReal(data, p, kPlayerCredits, Credits(rng));
   // The deployment view of this record reads these two words as well.
@@ -510,9 +523,7 @@ SixByteReal RealisticBalance(Rng* rng) {
 }
 
 std::string PlainPlayerName(Rng* rng) {
-  if (Percent(rng) < 50)
-    return std::string(Pick(rng, kTitles)) + " " + Word(rng);
-  return Word(rng);
+  return Percent(rng) < 50 ? TitledWord(rng) : Word(rng);
 }
 
 std::string PlainCorpName(Rng* rng) {
