@@ -55,7 +55,7 @@ void SayEntry(const ScoreEntry& entry) {
   Line<kLongest> line{Room(out, kLineRoom<kLongest>)};
   AddBlock(&line, entry.name.chars, entry.name.length);
   AddText(&line, " ");
-  AddBlock(&line, entry.text.chars, entry.text.length);
+  AddBlock(&line, entry.total_field.chars, entry.total_field.length);
   EndLine(out, line.length);
 }
 
@@ -155,7 +155,7 @@ void PlayerPass(const Weights& weights, AnalyzerRun* run) {
   Clear(&table);
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
     const PlayerRecord& player = PlayerAt(run->files, p);
-    if (!PassesPlayerTest(player)) continue;
+    if (!IsValuedPlayer(player)) continue;
     const ShipRecord& ship = ShipAt(run->files, p);
     const SixByteReal& bank = BankAt(run->files, p);
     SixByteReal total =
@@ -176,7 +176,7 @@ void CorpPass(const Weights& weights, AnalyzerRun* run) {
   Say("Computing Wealth For:");
   for (int c = kFirstCorp; c <= kLastCorp; ++c) {
     const CorpRecord& corp = CorpAt(run->files, c);
-    if (!PassesCorpTest(corp)) continue;
+    if (!CorpExists(corp)) continue;
     SixByteReal total = ValueCorp(weights, run->holdings, c);
     AddEntry(&table, c, corp.name.view(), total);
     SayEntry(EntryAt(table, table.count));

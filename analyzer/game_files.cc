@@ -15,13 +15,14 @@ SixByteReal RealAt(const std::uint8_t* record, std::size_t offset) {
   return value;
 }
 
-// A short string at offset 0, of which the first 41 characters count. The
-// length byte may claim more characters than the record holds after it; the
-// cut to 41 keeps the name inside the record either way.
-Name NameAt(const std::uint8_t* record) {
+// A short string, of which the first 41 characters count. The length byte
+// may claim more characters than the record holds after it; the cut to 41
+// keeps the name inside the record either way.
+Name NameAt(const std::uint8_t* record, std::size_t offset) {
   Name name;
-  name.length = record[0] < kNameLength ? record[0] : kNameLength;
-  std::memcpy(name.chars.data(), record + 1, kNameLength);
+  std::uint8_t length = record[offset];
+  name.length = length < kNameLength ? length : kNameLength;
+  std::memcpy(name.chars.data(), record + offset + 1, kNameLength);
   return name;
 }
 
@@ -33,43 +34,44 @@ std::int16_t Int16At(const std::uint8_t* record, std::size_t offset) {
 
 // The decoders write the fields straight into the tables.
 void DecodePlayer(const std::uint8_t* record, PlayerRecord* p) {
-  p->name = NameAt(record);
-  p->presence = Int16At(record, 92);
-  p->status = Int16At(record, 110);
+  p->name = NameAt(record, kPlayerName);
+  p->presence = Int16At(record, kPlayerPresence);
+  p->status = Int16At(record, kPlayerStatus);
   for (std::size_t i = 0; i < kPlayerFields.size(); ++i) {
     p->fields[i] = Int16At(record, kPlayerFields[i].offset);
   }
-  p->credits = RealAt(record, 120);
+  p->credits = RealAt(record, kPlayerCredits);
 }
 
 // Keeps the deployment when either owner is valued.
 void TakeDeployment(const std::uint8_t* record, GameFiles* files) {
-  std::int16_t mine_owner = Int16At(record, 106);
-  std::int16_t fighter_owner = Int16At(record, 110);
+  std::int16_t mine_owner = Int16At(record, kDeploymentMineOwner);
+  std::int16_t fighter_owner = Int16At(record, kDeploymentFighterOwner);
   if ((mine_owner | fighter_owner) == 0) return;  // most sectors are empty
   int mine_slot = OwnerSlot(mine_owner),
       fighter_slot = OwnerSlot(fighter_owner);
   if ((mine_slot & fighter_slot) < 0) return;  // both -1
   DeploymentRecord* d = &files->deployments[files->deployment_count++];
-  d->fighters = Int16At(record, 104);
-  d->mines = Int16At(record, 108);
+  d->fighters = Int16At(record, kDeploymentFighters);
+  d->mines = Int16At(record, kDeploymentMines);
   d->mine_slot = static_cast<std::int16_t>(mine_slot);
   d->fighter_slot = static_cast<std::int16_t>(fighter_slot);
-  d->credits = RealAt(record, 120);
+  d->credits = RealAt(record, kDeploymentCredits);
 }
 
 void DecodeColony(const std::uint8_t* record, ColonyRecord* c) {
-  c->colonists = {Int16At(record, 86), Int16At(record, 88),
-                  Int16At(record, 90)};
-  c->ore = Int16At(record, 92);
-  c->organics = Int16At(record, 94);
-  c->equipment = Int16At(record, 96);
-  c->fighters = Int16At(record, 108);
-  c->level = Int16At(record, 110);
-  c->presence = Int16At(record, 112);
-  c->owner = Int16At(record, 116);
-  c->shields = Int16At(record, 118);
-  c->credits = RealAt(record, 120);
+  for (std::size_t i = 0; i < kColonyColonistGroups; ++i) {
+    c->colonists[i] = Int16At(record, kColonyColonists + 2 * i);
+  }
+  c->ore = Int16At(record, kColonyOre);
+  c->organics = Int16At(record, kColonyOrganics);
+  c->equipment = Int16At(record, kColonyEquipment);
+  c->fighters = Int16At(record, kColonyFighters);
+  c->level = Int16At(record, kColonyLevel);
+  c->presence = Int16At(record, kColonyPresence);
+  c->owner = Int16At(record, kColonyOwner);
+  c->shields = Int16At(record, kColonyShields);
+  c->credits = RealAt(record, kColonyCredits);
 }
 
 void DecodeShip(const std::uint8_t* record, ShipRecord* s) {
@@ -79,11 +81,11 @@ void DecodeShip(const std::uint8_t* record, ShipRecord* s) {
 }
 
 void DecodeCorp(const std::uint8_t* record, CorpRecord* c) {
-  c->name = NameAt(record);
+  c->name = NameAt(record, kCorpName);
 }
 
 void DecodeBank(const std::uint8_t* record, SixByteReal* balance) {
-  *balance = RealAt(record, 0);
+  *balance = RealAt(record, kBankBalance);
 }
 
 // QZDATA.DAT, under its three views.
@@ -176,11 +178,11 @@ int OpenInput(std::string_view name, platform::FileHandle* file) {
   return code;
 }
 
-bool PassesPlayerTest(const PlayerRecord& player) {
+bool IsValuedPlayer(const PlayerRecord& player) {
   return player.status == 1 && player.presence > 0;
 }
 
-bool PassesCorpTest(const CorpRecord& corp) { return corp.name.length != 0; }
+bool CorpExists(const CorpRecord& corp) { return corp.name.length != 0; }
 
 int OpenGameFiles(GameFiles* files) {
   // Every open is attempted, whatever happened to the one before; the first

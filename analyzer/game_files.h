@@ -1,17 +1,15 @@
 // The game's record files as the analyzer sees them, and the tests that
-// decide who is valued.
+// decide who is valued. shared/game_layout.h gives the records' sizes,
+// numbers and fields:
 //
-// Every file is a run of fixed-size records without a header; record n
-// starts at byte n * size. Integers are int16 little-endian, credits and
-// balances six-byte reals, names short strings of which only the first 41
-// characters are used.
+//   QZDATA.DAT    under three views chosen by number: players 2-150,
+//                 deployments 1-1000, colonies 1551-1700 (colony k is
+//                 record 1550 + k); the views overlap
+//   SHIPFILE.DAT  ship p of player p
+//   QZCORP.DAT    the name of corporation c (1-50)
+//   GALABANK.DAT  the bank balance of player p
 //
-//   QZDATA.DAT    126-byte records under three views chosen by number:
-//                 players 2-150, deployments 1-1000, colonies 1551-1700
-//                 (colony k is record 1550 + k); the views overlap
-//   SHIPFILE.DAT  115-byte records, ship p of player p
-//   QZCORP.DAT    110-byte records, the name of corporation c (1-50)
-//   GALABANK.DAT  6-byte records, the bank balance of player p
+// Of a name only the first 41 characters are used.
 //
 // All the records the analyzer can ever use are read once, in a few large
 // reads through one buffer, and kept decoded in fixed tables, from which
@@ -48,64 +46,66 @@ struct CountField {
 // The player fields that are valued, in the order in which they are added
 // to the player's total (the alignment as its magnitude).
 inline constexpr std::array<CountField, 9> kPlayerFields = {{
-    {90, kShieldItem},
-    {94, kFighterItem},
-    {96, kCargoHoldItem},
-    {98, kOreItem},
-    {100, kOrganicItem},
-    {102, kEquipmentItem},
-    {108, kColonistItem},
-    {116, kAlignmentItem},
-    {118, kExperienceItem},
+    {kPlayerShields, kShieldItem},
+    {kPlayerFighters, kFighterItem},
+    {kPlayerCargoHolds, kCargoHoldItem},
+    {kPlayerOre, kOreItem},
+    {kPlayerOrganics, kOrganicItem},
+    {kPlayerEquipment, kEquipmentItem},
+    {kPlayerColonists, kColonistItem},
+    {kPlayerAlignment, kAlignmentItem},
+    {kPlayerExperience, kExperienceItem},
 }};
 
+// The records' fields, decoded; each is the field of game_layout.h of the
+// same name.
 struct PlayerRecord {
   Name name;
-  std::int16_t presence = 0;                                // offset 92
-  std::int16_t status = 0;                                  // 110
+  std::int16_t presence = 0;
+  std::int16_t status = 0;
   std::array<std::int16_t, kPlayerFields.size()> fields{};  // in that order
-  SixByteReal credits;                                      // 120
+  SixByteReal credits;
 };
 
-// The owners (offsets 106 and 110) as their slots, OwnerSlot below; only
-// a record with a valued owner is taken, its slots set.
+// The owners as their slots, OwnerSlot below; only a record with a valued
+// owner is taken, its slots set.
 struct DeploymentRecord {
-  std::int16_t fighters = 0;      // offset 104
-  std::int16_t mines = 0;         // 108
+  std::int16_t fighters = 0;
+  std::int16_t mines = 0;
   std::int16_t mine_slot = 0;     // the owner of the mines
   std::int16_t fighter_slot = 0;  // the owner of the fighters and credits
-  SixByteReal credits;            // 120, counted for the fighters' owner
+  SixByteReal credits;            // counted for the fighters' owner
 };
 
 struct ColonyRecord {
-  std::array<std::int16_t, 3> colonists{};  // offsets 86, 88, 90
-  std::int16_t ore = 0;                     // 92
-  std::int16_t organics = 0;                // 94
-  std::int16_t equipment = 0;               // 96
-  std::int16_t fighters = 0;                // 108
-  std::int16_t level = 0;                   // 110
-  std::int16_t presence = 0;                // 112
-  std::int16_t owner = 0;                   // 116
-  std::int16_t shields = 0;                 // 118
-  SixByteReal credits;                      // 120
+  std::array<std::int16_t, kColonyColonistGroups> colonists{};
+  std::int16_t ore = 0;
+  std::int16_t organics = 0;
+  std::int16_t equipment = 0;
+  std::int16_t fighters = 0;
+  std::int16_t level = 0;
+  std::int16_t presence = 0;
+  std::int16_t owner = 0;
+  std::int16_t shields = 0;
+  SixByteReal credits;
 };
 
 // The ship fields that are valued, in the order in which they are added to
 // a player's total, after the player's own.
 inline constexpr std::array<CountField, 13> kShipFields = {{
-    {87, kCloakItem},
-    {91, kGenesisItem},
-    {93, kMineItem},
-    {95, kShipsDestroyedItem},
-    {97, kBeaconItem},
-    {99, kPhotonTorpItem},
-    {101, kAtomicDetItem},
-    {103, kCorbomiteItem},
-    {105, kEtherProbeItem},
-    {107, kMineDisruptItem},
-    {109, kPsychicProbeItem},
-    {111, kPlanetScanItem},
-    {85, kQzDriveItem},
+    {kShipCloaks, kCloakItem},
+    {kShipGenesis, kGenesisItem},
+    {kShipMines, kMineItem},
+    {kShipsDestroyed, kShipsDestroyedItem},
+    {kShipBeacons, kBeaconItem},
+    {kShipPhotonTorps, kPhotonTorpItem},
+    {kShipAtomicDets, kAtomicDetItem},
+    {kShipCorbomite, kCorbomiteItem},
+    {kShipEtherProbes, kEtherProbeItem},
+    {kShipMineDisrupters, kMineDisruptItem},
+    {kShipPsychicProbes, kPsychicProbeItem},
+    {kShipPlanetScanners, kPlanetScanItem},
+    {kShipQzDrives, kQzDriveItem},
 }};
 
 // The fields of kShipFields, in the same order.
@@ -142,10 +142,10 @@ inline int OwnerSlot(std::int16_t owner) {
   return -1;
 }
 
-// Status 1, and then presence above 0.
-bool PassesPlayerTest(const PlayerRecord& player);
+// A player is valued when its status is 1 and then its presence above 0.
+bool IsValuedPlayer(const PlayerRecord& player);
 // A corporation exists when its name is not empty.
-bool PassesCorpTest(const CorpRecord& corp);
+bool CorpExists(const CorpRecord& corp);
 
 // The four game files, open, with every record the analyzer uses, decoded.
 struct GameFiles {

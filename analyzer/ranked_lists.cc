@@ -90,7 +90,8 @@ void WriteSection(const ScoreTable& table, std::string_view heading, bool title,
     AddText(&line, kStyle.name_lead);
     AddBlock(&line, entry.name.chars, entry.name.length);
     AddText(&line, kStyle.value);
-    AddBlock(&line, entry.text.chars, entry.text.length);  // and the line end
+    AddBlock(&line, entry.total_field.chars,
+             entry.total_field.length);  // and the line end
     Advance(out, line.length);
   }
 }

@@ -16,10 +16,12 @@ void AddEntry(ScoreTable* table, int number, std::string_view name,
   Assign(&entry.name, name);
   entry.value = value;
   TotalText field = FormatTotal(value, kTotalWidth);
-  std::copy(field.chars.begin(), field.chars.end(), entry.text.chars.begin());
+  std::copy(field.chars.begin(), field.chars.end(),
+            entry.total_field.chars.begin());
   std::copy(kLineEnd.begin(), kLineEnd.end(),
-            entry.text.chars.begin() + field.length);
-  entry.text.length = static_cast<std::uint8_t>(field.length + kLineEnd.size());
+            entry.total_field.chars.begin() + field.length);
+  entry.total_field.length =
+      static_cast<std::uint8_t>(field.length + kLineEnd.size());
 }
 
 namespace {

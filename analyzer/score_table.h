@@ -23,7 +23,7 @@ struct ScoreEntry {
   SixByteReal value;
   // The value in its field and the line end: how every line that shows the
   // entry ends, on the console and in both lists.
-  ShortString<kLongestTotalText + kLineEnd.size()> text;
+  ShortString<kLongestTotalText + kLineEnd.size()> total_field;
 };
 
 inline constexpr int kScoreCapacity = 150;

@@ -11,45 +11,47 @@ namespace wealth {
 namespace {
 
 template <std::size_t N>
-void StartChains(Chains<N>* c) {
+void StartIndex(OwnerIndex<N>* c) {
   for (int slot = 0; slot < kOwnerSlots; ++slot) {
     c->last[slot] = static_cast<std::uint16_t>(c->kHead + slot);
   }
 }
 
+// Puts `share` at the end of the chain of owner `slot`; a slot of -1 (no
+// owner that is valued) takes nothing.
 template <std::size_t N>
-void Link(Chains<N>* c, int slot, int share) {
+void Append(OwnerIndex<N>* c, int slot, int share) {
   if (slot < 0) return;
   c->next[c->last[slot]] = static_cast<std::uint16_t>(share);
   c->last[slot] = static_cast<std::uint16_t>(share);
 }
 
 template <std::size_t N>
-void EndChains(Chains<N>* c) {
+void EndIndex(OwnerIndex<N>* c) {
   for (std::uint16_t last : c->last) c->next[last] = c->kEnd;
 }
 
 void IndexDeployments(const GameFiles& files, Holdings* h) {
   h->all_deployments = HoldsAllDeployments(files);
-  StartChains(&h->deployments);
+  StartIndex(&h->deployments);
   for (int i = 0; i < files.deployment_count; ++i) {
     const DeploymentRecord& d = files.deployments[i];
     // The mines of a record come before its fighters.
-    Link(&h->deployments, d.mine_slot, 2 * i);
-    Link(&h->deployments, d.fighter_slot, 2 * i + 1);
+    Append(&h->deployments, d.mine_slot, 2 * i);
+    Append(&h->deployments, d.fighter_slot, 2 * i + 1);
   }
-  EndChains(&h->deployments);
+  EndIndex(&h->deployments);
 }
 
 void IndexColonies(const GameFiles& files, Holdings* h) {
   int held = std::clamp(files.data_records - 1 - kColonyBase, 0, kColonyCount);
   h->all_colonies = HoldsAllColonies(files);
-  StartChains(&h->colonies);
+  StartIndex(&h->colonies);
   for (int k = 1; k <= held; ++k) {
     const ColonyRecord& c = files.colonies[k];
-    if (c.presence > 0) Link(&h->colonies, OwnerSlot(c.owner), k);
+    if (c.presence > 0) Append(&h->colonies, OwnerSlot(c.owner), k);
   }
-  EndChains(&h->colonies);
+  EndIndex(&h->colonies);
 }
 
 // The items of the runs of count terms, in order, and the largest
@@ -105,7 +107,7 @@ template <std::size_t N>
 CountWeights<N> CountWeightsOf(const Weights& w, const CountTerms<N>& terms) {
   CountWeights<N> c;
   for (std::size_t i = 0; i < N; ++i) {
-    c.units[i] = w.of[terms.items[i]].units;
+    c.units[i] = w.by_item[terms.items[i]].units;
     c.bound += static_cast<std::uint64_t>(std::abs(c.units[i])) *
                static_cast<std::uint64_t>(terms.largest[i]);
     c.bound = std::min(c.bound, kExactSumLimit);
@@ -128,12 +130,12 @@ struct TermSum {
   RunningTotal total;
 
   void Count(int item, std::int32_t count) {
-    if (!AddCount(&total, w->of[item], count, w->unit)) {
+    if (!AddCount(&total, w->by_item[item], count, w->unit)) {
       Fail(kNumberTooLarge, step);
     }
   }
   void Amount(int item, SixByteReal amount) {
-    if (!AddAmount(&total, w->of[item], amount, w->unit)) {
+    if (!AddAmount(&total, w->by_item[item], amount, w->unit)) {
       Fail(kNumberTooLarge, step);
     }
   }
@@ -233,7 +235,7 @@ Weights DecodeWeights(const ValueSettings& settings) {
   Weights w;
   w.unit = MakeExactUnit(lowest);
   for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
-    w.of[item] = MakeWeightTerm(WeightOf(settings, item), w.unit);
+    w.by_item[item] = MakeWeightTerm(WeightOf(settings, item), w.unit);
   }
   w.own = CountWeightsOf(w, kOwnCounts);
   w.colony = CountWeightsOf(w, kColonyCounts);

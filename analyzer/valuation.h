@@ -50,17 +50,17 @@ inline constexpr std::size_t kColonyCountTerms = 7;
 // the runs of count terms. Made once for the whole run.
 struct Weights {
   ExactUnit unit;
-  std::array<WeightTerm, kLastWeightItem + 1> of{};
+  std::array<WeightTerm, kLastWeightItem + 1> by_item{};
   CountWeights<kOwnCountTerms> own;
   CountWeights<kColonyCountTerms> colony;
 };
 
 Weights DecodeWeights(const ValueSettings& settings);
 
-// Each owner's shares of the records, in record order: a chain through
-// next[] from next[kHead + slot] (OwnerSlot) to kEnd.
+// An owner index: each owner's shares of the records, in record order, a
+// chain through next[] from next[kHead + slot] (OwnerSlot) to kEnd.
 template <std::size_t Shares>
-struct Chains {
+struct OwnerIndex {
   static constexpr std::uint16_t kEnd = 0xFFFF;
   static constexpr std::size_t kHead = Shares;
   std::array<std::uint16_t, Shares + kOwnerSlots> next{};
@@ -74,8 +74,8 @@ struct Holdings {
   bool all_colonies = false;         // records 1551 ... 1700 all held
   // Share 2 i is the mines of files->deployments[i], 2 i + 1 its fighters
   // and credits; share k is colony k, when it is present.
-  Chains<std::size_t{2} * kDeploymentCount> deployments;
-  Chains<kColonyCount + 1> colonies;
+  OwnerIndex<std::size_t{2} * kDeploymentCount> deployments;
+  OwnerIndex<kColonyCount + 1> colonies;
 };
 
 // Builds the index from the records the game files hold; `files` must

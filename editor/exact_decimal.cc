@@ -188,7 +188,7 @@ bool ScaleDown(bool negative, const BigNumber& digits, std::int64_t power,
 
 // The text taken apart: D, the number of its digits from the first
 // non-zero one, and E.
-struct DecimalText {
+struct TypedDecimal {
   bool negative = false;
   BigNumber digits;
   std::int64_t significant = 0;
@@ -202,7 +202,8 @@ bool IsSign(std::string_view text, std::size_t i) {
 }
 
 // Appends the digits from text[*i] to D; how many there were.
-std::int64_t TakeDigits(std::string_view text, std::size_t* i, DecimalText* d) {
+std::int64_t TakeDigits(std::string_view text, std::size_t* i,
+                        TypedDecimal* d) {
   std::size_t first = *i;
   for (; *i < text.size() && IsDigit(text[*i]); ++*i) {
     MultiplyAdd(&d->digits, 10, static_cast<std::uint64_t>(text[*i] - '0'));
@@ -225,7 +226,7 @@ bool TakeExponent(std::string_view text, std::size_t* i,
   return *i > first;
 }
 
-bool TakeApart(std::string_view text, DecimalText* d) {
+bool TakeApart(std::string_view text, TypedDecimal* d) {
   std::size_t i = 0;
   d->negative = IsSign(text, i) && text[i++] == '-';
   if (TakeDigits(text, &i, d) == 0) return false;
@@ -244,7 +245,7 @@ bool TakeApart(std::string_view text, DecimalText* d) {
   return i == text.size();
 }
 
-bool Convert(const DecimalText& d, Extended* out) {
+bool Convert(const TypedDecimal& d, Extended* out) {
   if (d.digits.used == 0) {
     *out = Extended{};
     return true;
@@ -265,7 +266,7 @@ bool Convert(const DecimalText& d, Extended* out) {
 bool ParseReal(std::string_view text, Extended* out) {
   // The bounds of the big integers are worked out for the longest text.
   if (text.size() > kLongestRealText) return false;
-  DecimalText d;
+  TypedDecimal d;
   return TakeApart(text, &d) && Convert(d, out);
 }
 

@@ -38,12 +38,6 @@ constexpr std::uint32_t kLimbBase = 1000000000;  // nine digits a limb
 // digits.
 constexpr std::size_t kLimbs = 18;
 
-constexpr auto kPowersOfTen = [] {
-  std::array<std::uint64_t, 20> p{1};
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-  return p;
-}();
-
 // A natural number in base 10^9, least significant limb first.
 struct Expansion {
   std::array<std::uint32_t, kLimbs> limbs{};
@@ -147,12 +141,12 @@ std::uint64_t ShiftedNearest(const Expansion& n, std::size_t drop) {
 }
 
 // The digits d and power p of the text d * 10^p.
-struct DecimalText {
+struct ShortestDecimal {
   std::uint64_t digits = 0;
   int power = 0;
 };
 
-DecimalText ShortestOf(SixByteReal value) {
+ShortestDecimal ShortestOf(SixByteReal value) {
   SixByteParts parts = Unpack(value);
   std::uint64_t m = parts.significand;
   bool binade_bottom = m == kSixByteTop;
@@ -186,7 +180,7 @@ DecimalText ShortestOf(SixByteReal value) {
     if (first <= last) {
       std::uint64_t d = ShiftedNearest(exact, drop);
       d = d < first ? first : (d > last ? last : d);
-      DecimalText t{d, power + static_cast<int>(drop)};
+      ShortestDecimal t{d, power + static_cast<int>(drop)};
       for (; t.digits % 10 == 0; t.digits /= 10) ++t.power;
       return t;
     }
@@ -211,7 +205,7 @@ NumberText ShortestWeightText(SixByteReal value) {
     Put(&text, '0');
     return text;
   }
-  DecimalText t = ShortestOf(value);
+  ShortestDecimal t = ShortestOf(value);
   std::array<char, 20> digits;
   int count = 0;
   for (std::uint64_t d = t.digits; d != 0; d /= 10) {

@@ -11,13 +11,6 @@
 namespace wealth {
 namespace {
 
-// 10^0 ... 10^19, all that 64 bits hold.
-constexpr auto kPowersOfTen = [] {
-  std::array<std::uint64_t, 20> p{1};
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-  return p;
-}();
-
 // The number of decimal digits of n, 0 for 0: an estimate from the bits,
 // one too few or right.
 int DecimalDigits(std::uint64_t n) {

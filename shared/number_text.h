@@ -32,6 +32,13 @@ struct NumberText {
 static_assert(kLongestFixedText <= NumberText{}.chars.size(),
               "every fixed-point text fits whole");
 
+// 10^0 ... 10^19, all that 64 bits hold.
+inline constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> p{1};
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
 // "00" ... "99".
 inline constexpr auto kDigitPairs = [] {
   std::array<char, 200> p{};

@@ -95,6 +95,14 @@ bool FileExists(const std::string& path) {
 
 bool UnderEmulator() { return kEmulatorWords != 0; }
 
+bool EndedByAbort(int exit_status) {
+#ifdef _WIN32
+  return exit_status == 3;
+#else
+  return WIFSIGNALED(exit_status) && WTERMSIG(exit_status) == SIGABRT;
+#endif
+}
+
 std::string WithoutEmulatorReport(const std::string& screen) {
   if (!UnderEmulator()) return screen;
   // qemu-user: "qemu: uncaught target signal 3 (Quit) - core dumped\r\n".

@@ -77,6 +77,11 @@ std::vector<const char*> NullTerminated(const std::vector<std::string>& words);
 // Whether the programs of this build run under an emulator.
 bool UnderEmulator();
 
+// Whether a death test's child ended in abort(): killed by SIGABRT, or on
+// Windows with the C runtime's exit status 3. EXPECT_DEATH would take any
+// end at all, a crash or a sanitizer's report included.
+bool EndedByAbort(int exit_status);
+
 // Without the line an emulator adds to the terminal when the program it runs
 // dies of a signal that dumps core; the line is the emulator's, not the
 // program's. Natively `screen` is returned as it is.

@@ -14,7 +14,9 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // A small deterministic generator (splitmix64): the same sequence on every
-// platform and compiler, unlike the standard distributions.
+// platform and compiler, unlike the standard distributions. Every draw is a
+// statement of its own, or the only one among the operands of an expression:
+// the order in which those are evaluated is each compiler's own.
 struct Rng {
   std::uint64_t state;
 };
@@ -121,6 +123,14 @@ SixByteReal Scaled(std::int64_t mantissa, int power) {
   return RealOf(x);
 }
 
+// A mantissa in lo ... hi times 10 to a power in low_power ... high_power,
+// the power drawn first.
+SixByteReal ScaledRange(Rng* rng, std::int64_t lo, std::int64_t hi,
+                        int low_power, int high_power) {
+  int power = static_cast<int>(Range(rng, low_power, high_power));
+  return Scaled(Range(rng, lo, hi), power);
+}
+
 // Credits and balances: mostly modest, some large, a few enormous (up to
 // 10^30, so that even a thousand of them leave room below the range's top),
 // a few negative, a few with fractions.
@@ -128,12 +138,10 @@ SixByteReal Credits(Rng* rng) {
   int roll = static_cast<int>(Range(rng, 0, 999));
   if (roll < 80) return SixByteReal{};
   if (roll < 730) return Scaled(Range(rng, 0, 2'000'000), 0);
-  if (roll < 900)
-    return Scaled(Range(rng, 1, 1'000'000), static_cast<int>(Range(rng, 3, 6)));
+  if (roll < 900) return ScaledRange(rng, 1, 1'000'000, 3, 6);
   if (roll < 960)
     return Scaled(Range(rng, 1'000'000'000'000, 999'999'999'999'999'999), 0);
-  if (roll < 968)
-    return Scaled(Range(rng, 1, 999'999), static_cast<int>(Range(rng, 18, 24)));
+  if (roll < 968) return ScaledRange(rng, 1, 999'999, 18, 24);
   if (roll < 980) return Scaled(-Range(rng, 1, 500'000), 0);
   // Quarters: halves and quarters meet the rounding of the printed totals.
   const Extended kQuarter{std::uint64_t{1} << 63, -2, false};
@@ -189,6 +197,12 @@ std::string Word(Rng* rng) {
   return word;
 }
 
+// A title and a word, the word drawn first.
+std::string TitledWord(Rng* rng) {
+  std::string word = Word(rng);
+  return std::string(Pick(rng, kTitles)) + " " + word;
+}
+
 // A name of exactly `length` characters (length >= 1) that begins with
 // `start`.
 std::string LongName(Rng* rng, std::size_t length, std::string name) {
@@ -214,17 +228,15 @@ std::string NameWithTail(Rng* rng, std::string usual,
 }
 
 std::string PlayerName(Rng* rng) {
-  std::string usual = Percent(rng) < 60
-                          ? std::string(Pick(rng, kTitles)) + " " + Word(rng)
-                          : Word(rng);
+  std::string usual = Percent(rng) < 60 ? TitledWord(rng) : Word(rng);
   return NameWithTail(rng, usual, std::string(Pick(rng, kTitles)));
 }
 
 std::string CorpName(Rng* rng) {
-  std::string usual =
-      Percent(rng) < 30
-          ? "The " + Word(rng) + " " + std::string(Pick(rng, kTrades))
-          : Word(rng) + " " + std::string(Pick(rng, kTrades));
+  bool article = Percent(rng) < 30;
+  std::string trade(Pick(rng, kTrades));
+  std::string word = Word(rng);
+  std::string usual = (article ? "The " : "") + word + " " + trade;
   return NameWithTail(rng, usual,
                       "The " + std::string(Pick(rng, kTrades)) + " of");
 }
@@ -283,42 +295,49 @@ void PutStatus(RecordFile data, int p, Slot slot, Rng* rng) {
       presence = 0;
       break;
   }
-  PutInt16(data, p, 92, presence);
-  PutInt16(data, p, 110, status);  // also the fighter owner of deployment view
+  PutInt16(data, p, kPlayerPresence, presence);
+  // Also the fighter owner of the deployment view.
+  PutInt16(data, p, kPlayerStatus, status);
 }
 
 void PutPlayer(RecordFile data, int p, Slot slot, Rng* rng) {
   PutStatus(data, p, slot, rng);
   if (slot == Slot::kEmpty) {
-    PutName(data, p, 0, "");
+    PutName(data, p, kPlayerName, "");
     for (std::size_t offset :
-         {90, 94, 96, 98, 100, 102, 104, 106, 108, 116, 118}) {
+         {kPlayerShields, kPlayerFighters, kPlayerCargoHolds, kPlayerOre,
+          kPlayerOrganics, kPlayerEquipment, kDeploymentFighters,
+          kDeploymentMineOwner, kPlayerColonists, kPlayerAlignment,
+          kPlayerExperience}) {
       PutInt16(data, p, offset, 0);
     }
-    PutReal(data, p, 120, SixByteReal{});
+    PutReal(data, p, kPlayerCredits, SixByteReal{});
     return;
   }
-  PutName(data, p, 0, PlayerName(rng));
-  PutInt16(data, p, 90, Count(rng, 2000));   // shields
-  PutInt16(data, p, 94, Count(rng, 20000));  // fighters
-  PutInt16(data, p, 96, Count(rng, 250));    // cargo holds
-  PutInt16(data, p, 98, Count(rng, 250));    // ore
-  PutInt16(data, p, 100, Count(rng, 250));   // organics
-  PutInt16(data, p, 102, Count(rng, 250));   // equipment
-  PutInt16(data, p, 108, Count(rng, 250));   // colonists
-  PutInt16(
-      data, p, 116,
-      Range(rng, -2000, 2000) * (Percent(rng) < 97 ? 1 : 16));  // alignment
-  PutInt16(data, p, 118, Count(rng, 30000));                    // experience
-  PutReal(data, p, 120, Credits(rng));
+  PutName(data, p, kPlayerName, PlayerName(rng));
+  PutInt16(data, p, kPlayerShields, Count(rng, 2000));
+  PutInt16(data, p, kPlayerFighters, Count(rng, 20000));
+  PutInt16(data, p, kPlayerCargoHolds, Count(rng, 250));
+  PutInt16(data, p, kPlayerOre, Count(rng, 250));
+  PutInt16(data, p, kPlayerOrganics, Count(rng, 250));
+  PutInt16(data, p, kPlayerEquipment, Count(rng, 250));
+  PutInt16(data, p, kPlayerColonists, Count(rng, 250));
+  std::int64_t alignment = Range(rng, -2000, 2000);
+  std::int64_t scale = Percent(rng) < 97 ? 1 : 16;
+  PutInt16(data, p, kPlayerAlignment, alignment * scale);
+  PutInt16(data, p, kPlayerExperience, Count(rng, 30000));
+  PutReal(data, p, kPlayerCredits, Credits(rng));
   // The deployment view of this record reads these two words as well.
-  PutInt16(data, p, 104, Range(rng, 0, 100));
-  PutInt16(data, p, 106, Percent(rng) < 90 ? 0 : OwnerCode(rng));
+  PutInt16(data, p, kDeploymentFighters, Range(rng, 0, 100));
+  PutInt16(data, p, kDeploymentMineOwner,
+           Percent(rng) < 90 ? 0 : OwnerCode(rng));
 }
 
-// Ship fields at 85, 87 ... 111, in the order of the record.
+// Every word of the ship's counts (and the one at 89, which nothing
+// reads), in the order of the record.
 void PutShip(RecordFile ship, int p, Slot slot, Rng* rng) {
-  for (std::size_t offset = 85; offset <= 111; offset += 2) {
+  for (std::size_t offset = kShipFirstWord; offset <= kShipLastWord;
+       offset += 2) {
     PutInt16(ship, p, offset, slot == Slot::kEmpty ? 0 : Count(rng, 20));
   }
 }
@@ -333,7 +352,7 @@ void PutWhale(RecordFile data, const std::vector<Slot>& slots, Rng* rng) {
   if (valued.empty()) return;
   int whale = valued[static_cast<std::size_t>(
       Range(rng, 0, static_cast<std::int64_t>(valued.size()) - 1))];
-  PutReal(data, whale, 120, Scaled(Range(rng, 2, 9), 36));
+  PutReal(data, whale, kPlayerCredits, Scaled(Range(rng, 2, 9), 36));
 }
 
 // ---------------------------------------------------------------------------
@@ -348,11 +367,11 @@ struct Deployment {
 };
 
 void PutDeployment(RecordFile data, int j, const Deployment& d) {
-  PutInt16(data, j, 104, d.fighters);
-  PutInt16(data, j, 106, d.mine_owner);
-  PutInt16(data, j, 108, d.mines);
-  PutInt16(data, j, 110, d.fighter_owner);
-  PutReal(data, j, 120, d.credits);
+  PutInt16(data, j, kDeploymentFighters, d.fighters);
+  PutInt16(data, j, kDeploymentMineOwner, d.mine_owner);
+  PutInt16(data, j, kDeploymentMines, d.mines);
+  PutInt16(data, j, kDeploymentFighterOwner, d.fighter_owner);
+  PutReal(data, j, kDeploymentCredits, d.credits);
 }
 
 Deployment RandomDeployment(Rng* rng) {
@@ -375,18 +394,20 @@ struct Colony {
 
 void PutColony(RecordFile data, int record, const Colony& c, Rng* rng) {
   bool full = Percent(rng) < 5;  // three groups of twenty thousand
-  for (std::size_t offset : {86, 88, 90}) {
-    PutInt16(data, record, offset, full ? 20000 : Count(rng, 20000));
+  for (std::size_t group = 0; group < kColonyColonistGroups; ++group) {
+    PutInt16(data, record, kColonyColonists + 2 * group,
+             full ? 20000 : Count(rng, 20000));
   }
-  PutInt16(data, record, 92, Count(rng, 10000));   // ore
-  PutInt16(data, record, 94, Count(rng, 10000));   // organics
-  PutInt16(data, record, 96, Count(rng, 10000));   // equipment
-  PutInt16(data, record, 108, Count(rng, 20000));  // fighters
-  PutInt16(data, record, 110, c.level);
-  PutInt16(data, record, 112, c.presence);
-  PutInt16(data, record, 116, c.owner);
-  PutInt16(data, record, 118, Count(rng, 3000));  // shields, ten units each
-  PutReal(data, record, 120, Credits(rng));
+  PutInt16(data, record, kColonyOre, Count(rng, 10000));
+  PutInt16(data, record, kColonyOrganics, Count(rng, 10000));
+  PutInt16(data, record, kColonyEquipment, Count(rng, 10000));
+  PutInt16(data, record, kColonyFighters, Count(rng, 20000));
+  PutInt16(data, record, kColonyLevel, c.level);
+  PutInt16(data, record, kColonyPresence, c.presence);
+  PutInt16(data, record, kColonyOwner, c.owner);
+  // Shields, ten units each.
+  PutInt16(data, record, kColonyShields, Count(rng, 3000));
+  PutReal(data, record, kColonyCredits, Credits(rng));
 }
 
 Colony RandomColony(Rng* rng) {
@@ -502,9 +523,7 @@ SixByteReal RealisticBalance(Rng* rng) {
 }
 
 std::string PlainPlayerName(Rng* rng) {
-  if (Percent(rng) < 50)
-    return std::string(Pick(rng, kTitles)) + " " + Word(rng);
-  return Word(rng);
+  return Percent(rng) < 50 ? TitledWord(rng) : Word(rng);
 }
 
 std::string PlainCorpName(Rng* rng) {
@@ -538,25 +557,30 @@ void PutRealisticPlayer(RecordFile data, RecordFile ship, RecordFile bank,
                               ? Range(rng, 1, 6)
                               : 0;
   std::int64_t holds = empty ? 0 : Range(rng, 20, 150);
-  PutName(data, p, 0, empty ? "" : PlainPlayerName(rng));
-  PutInt16(data, p, 90, empty ? 0 : Some(rng, 600));  // shields
-  PutInt16(data, p, 92, presence);
-  PutInt16(data, p, 94, empty ? 0 : Some(rng, 6000));  // fighters
-  PutInt16(data, p, 96, holds);
-  for (std::size_t offset : {98, 100, 102, 108}) {  // cargo and colonists
+  PutName(data, p, kPlayerName, empty ? "" : PlainPlayerName(rng));
+  PutInt16(data, p, kPlayerShields, empty ? 0 : Some(rng, 600));
+  PutInt16(data, p, kPlayerPresence, presence);
+  PutInt16(data, p, kPlayerFighters, empty ? 0 : Some(rng, 6000));
+  PutInt16(data, p, kPlayerCargoHolds, holds);
+  // Cargo and colonists.
+  for (std::size_t offset :
+       {kPlayerOre, kPlayerOrganics, kPlayerEquipment, kPlayerColonists}) {
     PutInt16(data, p, offset, empty ? 0 : Some(rng, holds));
   }
-  PutInt16(data, p, 104, 0);  // nothing deployed in this record's sector
-  PutInt16(data, p, 106, 0);
-  PutInt16(data, p, 110, status);
-  PutInt16(data, p, 116, empty ? 0 : Range(rng, -300, 600));  // alignment
-  PutInt16(data, p, 118, empty ? 0 : Range(rng, 50, 4000));   // experience
-  PutReal(data, p, 120, empty ? SixByteReal{} : RealisticCredits(rng));
-  for (std::size_t offset = 85; offset <= 111; offset += 2) {
+  // Nothing deployed in this record's sector.
+  PutInt16(data, p, kDeploymentFighters, 0);
+  PutInt16(data, p, kDeploymentMineOwner, 0);
+  PutInt16(data, p, kPlayerStatus, status);
+  PutInt16(data, p, kPlayerAlignment, empty ? 0 : Range(rng, -300, 600));
+  PutInt16(data, p, kPlayerExperience, empty ? 0 : Range(rng, 50, 4000));
+  PutReal(data, p, kPlayerCredits,
+          empty ? SixByteReal{} : RealisticCredits(rng));
+  for (std::size_t offset = kShipFirstWord; offset <= kShipLastWord;
+       offset += 2) {
     PutInt16(ship, p, offset,
              empty || Percent(rng) < 50 ? 0 : Range(rng, 1, 5));
   }
-  PutReal(bank, p, 0, empty ? SixByteReal{} : RealisticBalance(rng));
+  PutReal(bank, p, kBankBalance, empty ? SixByteReal{} : RealisticBalance(rng));
 }
 
 // Owners are the players and corporations of the game, now and then nobody.
@@ -591,16 +615,18 @@ void PutRealisticColony(RecordFile data, int record, const RealisticGame& game,
                        : roll < 97 ? 4
                                    : Range(rng, 5, 6);
   auto amount = [&](std::int64_t max) { return owned ? Some(rng, max) : 0; };
-  for (std::size_t offset : {86, 88, 90})
-    PutInt16(data, record, offset, amount(6000));
-  for (std::size_t offset : {92, 94, 96})
+  for (std::size_t group = 0; group < kColonyColonistGroups; ++group) {
+    PutInt16(data, record, kColonyColonists + 2 * group, amount(6000));
+  }
+  for (std::size_t offset : {kColonyOre, kColonyOrganics, kColonyEquipment}) {
     PutInt16(data, record, offset, amount(4000));
-  PutInt16(data, record, 108, amount(3000));  // fighters
-  PutInt16(data, record, 110, level);
-  PutInt16(data, record, 112, owned ? Range(rng, 1, 12) : 0);
-  PutInt16(data, record, 116, owner);
-  PutInt16(data, record, 118, amount(200));  // shields, ten units each
-  PutReal(data, record, 120,
+  }
+  PutInt16(data, record, kColonyFighters, amount(3000));
+  PutInt16(data, record, kColonyLevel, level);
+  PutInt16(data, record, kColonyPresence, owned ? Range(rng, 1, 12) : 0);
+  PutInt16(data, record, kColonyOwner, owner);
+  PutInt16(data, record, kColonyShields, amount(200));  // ten units each
+  PutReal(data, record, kColonyCredits,
           owned && Percent(rng) < 60 ? Scaled(Range(rng, 0, 200'000), 0)
                                      : SixByteReal{});
 }
@@ -627,9 +653,9 @@ SampleGame MakeRealisticGame(const GameOptions& options, SampleGame game,
   for (int c = 1; c <= kCorporations; ++c) {
     state.named[c] = c <= named;
     if (state.named[c]) {
-      PutName(corp, c, 0, PlainCorpName(rng));
+      PutName(corp, c, kCorpName, PlainCorpName(rng));
     } else {
-      game.corp[At(corp, c, 0)] = 0;
+      game.corp[At(corp, c, kCorpName)] = 0;
     }
   }
   PutDeployment(data, kFirstDeployment, RealisticDeployment(rng, state));
@@ -674,7 +700,7 @@ SampleGame MakeSampleGame(const GameOptions& options) {
   for (int p = kFirstPlayer; p <= kLastPlayer; ++p) {
     PutPlayer(data, p, slots[p], &rng);
     PutShip(ship, p, slots[p], &rng);
-    PutReal(bank, p, 0,
+    PutReal(bank, p, kBankBalance,
             slots[p] == Slot::kEmpty ? SixByteReal{} : Credits(&rng));
   }
   PutWhale(data, slots, &rng);
@@ -683,9 +709,9 @@ SampleGame MakeSampleGame(const GameOptions& options) {
   for (int c = 1; c <= kCorporations; ++c) {
     // An empty slot keeps the stale bytes of a corporation that was dissolved.
     if (is_named[c]) {
-      PutName(corp, c, 0, CorpName(&rng));
+      PutName(corp, c, kCorpName, CorpName(&rng));
     } else {
-      game.corp[At(corp, c, 0)] = 0;
+      game.corp[At(corp, c, kCorpName)] = 0;
     }
   }
 
@@ -703,16 +729,16 @@ bool WriteSampleGame(const SampleGame& game, const std::string& directory,
     return false;
   }
   struct Output {
-    const char* name;
+    std::string_view name;
     const std::uint8_t* bytes;
     std::size_t size;
   };
   const Output outputs[] = {
-      {"QZDATA.DAT", game.data.data(), game.data.size()},
-      {"SHIPFILE.DAT", game.ship.data(), game.ship.size()},
-      {"QZCORP.DAT", game.corp.data(), game.corp.size()},
-      {"GALABANK.DAT", game.bank.data(), game.bank.size()},
-      {"QZVALUE.DAT", game.settings.data(), game.settings.size()},
+      {kDataFileName, game.data.data(), game.data.size()},
+      {kShipFileName, game.ship.data(), game.ship.size()},
+      {kCorpFileName, game.corp.data(), game.corp.size()},
+      {kBankFileName, game.bank.data(), game.bank.size()},
+      {kSettingsFileName, game.settings.data(), game.settings.size()},
   };
   for (const Output& output : outputs) {
     std::filesystem::path path = std::filesystem::path(directory) / output.name;

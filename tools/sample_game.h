@@ -29,7 +29,8 @@
 
 namespace wealth::sample {
 
-// The records written (shared/game_layout.h gives their sizes and numbers).
+// The records written (shared/game_layout.h gives their sizes, numbers and
+// fields).
 inline constexpr std::size_t kDataRecords = kLastDataRecord + 1;  // 0 ... 1700
 inline constexpr std::size_t kShipRecords = kLastShipRecord + 1;
 inline constexpr std::size_t kCorpRecords = kLastCorpRecord + 1;

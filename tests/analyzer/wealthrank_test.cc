@@ -106,8 +106,8 @@ std::string ColourList(const std::vector<std::string>& players,
 }
 
 // Player record offsets.
-constexpr int kShields = 90, kPresence = 92, kStatus = 110, kAlignment = 116,
-              kCredits = 120;
+constexpr int kShields = 90, kPresence = 92, kFighters = 94, kStatus = 110,
+              kAlignment = 116, kCredits = 120;
 
 TEST(Wealthrank, ValuesRanksAndWritesBothLists) {
   GameFixture game;
@@ -292,8 +292,24 @@ TEST(Wealthrank, FailuresStopWithTheReportAfterTheLinesBefore) {
          g->data.resize(600 * 126 + 125);
        },
        before_players + "Runtime error 100 at 0003:0050.\r\n", 100},
+      {"QZDATA.DAT ends right after the last deployment",
+       [](GameFixture* g) {
+         g->AddPlayer(2, "A");
+         g->data.resize(std::size_t{1001} * 126);
+       },
+       before_players + "Runtime error 100 at 0003:0060.\r\n", 100},
+      {"QZDATA.DAT ends right before the last deployment",
+       [](GameFixture* g) {
+         g->AddPlayer(2, "A");
+         g->data.resize(std::size_t{1000} * 126);
+       },
+       before_players + "Runtime error 100 at 0003:0050.\r\n", 100},
       {"QZDATA.DAT ends inside the players",
        [](GameFixture* g) { g->data.resize(std::size_t{100} * 126); },
+       before_players + "Runtime error 100 at 0003:0010.\r\n", 100},
+      // The player records are read whether or not anyone is valued.
+      {"QZDATA.DAT ends right before player 150, nobody valued",
+       [](GameFixture* g) { g->data.resize(std::size_t{150} * 126); },
        before_players + "Runtime error 100 at 0003:0010.\r\n", 100},
       {"SHIPFILE.DAT ends before player 3",
        [](GameFixture* g) {
@@ -329,6 +345,22 @@ TEST(Wealthrank, FailuresStopWithTheReportAfterTheLinesBefore) {
          g->SetData(300, 110, -11);  // fighters and credits of corporation 1
          g->SetDataReal(300, 120, 1.5 * std::ldexp(1.0, 126));
          g->SetWeight(2, 2);
+       },
+       after_players + "Runtime error 205 at 0004:0020.\r\n", 205},
+      // A weight of 1.5 x 2^126 (about 1.3E38) times two fighters.
+      {"a player's count term beyond the six-byte range",
+       [](GameFixture* g) {
+         g->AddPlayer(2, "A");
+         g->SetData(2, kFighters, 2);
+         g->SetWeight(4, 1.5 * std::ldexp(1.0, 126));
+       },
+       before_players + "Runtime error 205 at 0004:0010.\r\n", 205},
+      {"a corporation's count term beyond the six-byte range",
+       [](GameFixture* g) {
+         g->SetCorpName(1, "Big");
+         g->SetData(300, 110, -11);  // fighters of corporation 1
+         g->SetData(300, 104, 2);
+         g->SetWeight(4, 1.5 * std::ldexp(1.0, 126));
        },
        after_players + "Runtime error 205 at 0004:0020.\r\n", 205},
       {"a list directory that does not exist",

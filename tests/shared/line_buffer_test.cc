@@ -8,6 +8,7 @@
 #include "shared/extended.h"
 #include "shared/number_text.h"
 #include "shared/stored_values.h"
+#include "test_support.h"
 
 namespace wealth {
 namespace {
@@ -77,12 +78,12 @@ TEST(LineBuffer, FillsToItsCapacityAndStopsBeyondIt) {
       },
   };
   for (const auto& overflow : overflows) {
-    EXPECT_DEATH(
+    EXPECT_EXIT(
         {
           LineBuffer<70> line;
           overflow(&line);
         },
-        "");
+        testing_support::EndedByAbort, "");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "exact_doubles.h"
 #include "fixed_text_examples.h"
 #include "reference.h"
+#include "test_support.h"
 
 namespace wealth {
 namespace {
@@ -66,8 +67,9 @@ TEST(NumberText, FixedPointHoldsItsLongestTextsAndRefusesMoreDecimals) {
             1 + 36 + 1 + static_cast<std::size_t>(kMaxFixedDecimals));
   EXPECT_EQ(Fixed(std::ldexp(1.0, -128), kMaxFixedDecimals),
             "0." + std::string(kMaxFixedDecimals, '0'));
-  EXPECT_DEATH(FormatFixed(largest, kMaxFixedDecimals + 1), "");
-  EXPECT_DEATH(FormatFixed(largest, -1), "");
+  EXPECT_EXIT(FormatFixed(largest, kMaxFixedDecimals + 1),
+              testing_support::EndedByAbort, "");
+  EXPECT_EXIT(FormatFixed(largest, -1), testing_support::EndedByAbort, "");
 }
 
 TEST(NumberText, WholeNumbers) {

@@ -1,11 +1,14 @@
-// Hand-built games for the analyzer's tests, written byte by byte without
-// the analyzer's own record code: written out as directories to run the real
-// wealthrank binary in (a way to do so is here too), or taken straight into
-// the record tables by the valuation's tests.
+// Hand-built games for the tests of wealthrank (its own, the end-to-end and
+// the Windows ones), written byte by byte at the offsets of
+// shared/game_layout.h, without the analyzer's own record code (the tests'
+// reference reads them with offsets of its own): written out as directories
+// to run the real wealthrank binary in (a way to do so is here too), or taken
+// straight into the record tables by the valuation's tests.
 
-#ifndef WEALTH_TESTS_ANALYZER_GAME_FIXTURE_H_
-#define WEALTH_TESTS_ANALYZER_GAME_FIXTURE_H_
+#ifndef WEALTH_TESTS_GAME_FIXTURE_H_
+#define WEALTH_TESTS_GAME_FIXTURE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -31,9 +34,9 @@ struct GameFixture {
   std::string bank;      // GALABANK.DAT, 0 ... 150 of 6
   std::string settings;  // QZVALUE.DAT, 243 bytes
 
-  void SetData(int record, int offset, std::int16_t value);
-  void SetDataReal(int record, int offset, double value);
-  void SetShip(int player, int offset, std::int16_t value);
+  void SetData(int record, std::size_t offset, std::int16_t value);
+  void SetDataReal(int record, std::size_t offset, double value);
+  void SetShip(int player, std::size_t offset, std::int16_t value);
   void SetBank(int player, double value);
   void SetCorpName(int number, std::string_view name);
   void SetWeight(int item, double value);
@@ -70,4 +73,4 @@ std::string BannerLines();
 
 }  // namespace wealth::testing_support
 
-#endif  // WEALTH_TESTS_ANALYZER_GAME_FIXTURE_H_
+#endif  // WEALTH_TESTS_GAME_FIXTURE_H_

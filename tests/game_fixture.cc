@@ -7,18 +7,16 @@
 #include <stdexcept>
 
 #include "reference.h"
+#include "shared/game_layout.h"
+#include "shared/value_settings.h"
 #include "test_support.h"
 
 namespace wealth::testing_support {
 namespace {
 
-constexpr std::size_t kDataSize = 126, kShipSize = 115, kCorpSize = 110,
-                      kBankSize = 6;
-
 // The byte `offset` of record `record` in a file of `size`-byte records.
-std::size_t At(int record, std::size_t size, int offset = 0) {
-  return static_cast<std::size_t>(record) * size +
-         static_cast<std::size_t>(offset);
+std::size_t At(int record, std::size_t size, std::size_t offset = 0) {
+  return static_cast<std::size_t>(record) * size + offset;
 }
 
 // The default weights of items 2 ... 27.
@@ -52,35 +50,40 @@ std::string RealBytes(double value) {
   return std::string(bytes->begin(), bytes->end());
 }
 
+// The records 0 ... n of a file.
+std::string Records(int n, std::size_t size) {
+  return std::string(At(n + 1, size), '\0');
+}
+
 GameFixture::GameFixture()
-    : data(1701 * kDataSize, '\0'),
-      ship(151 * kShipSize, '\0'),
-      corp(51 * kCorpSize, '\0'),
-      bank(151 * kBankSize, '\0'),
-      settings(243, '\0') {
-  for (int item = 2; item <= 27; ++item) {
-    SetWeight(item, kDefaultWeights[item - 2]);
+    : data(Records(kLastDataRecord, kDataRecordSize)),
+      ship(Records(kLastShipRecord, kShipRecordSize)),
+      corp(Records(kLastCorpRecord, kCorpRecordSize)),
+      bank(Records(kLastBankRecord, kBankRecordSize)),
+      settings(kSettingsSize, '\0') {
+  for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
+    SetWeight(item, kDefaultWeights[item - kFirstWeightItem]);
   }
 }
 
-void GameFixture::SetData(int record, int offset, std::int16_t value) {
-  Put16(&data, At(record, kDataSize, offset), value);
+void GameFixture::SetData(int record, std::size_t offset, std::int16_t value) {
+  Put16(&data, At(record, kDataRecordSize, offset), value);
 }
 
-void GameFixture::SetDataReal(int record, int offset, double value) {
-  PutBytes(&data, At(record, kDataSize, offset), RealBytes(value));
+void GameFixture::SetDataReal(int record, std::size_t offset, double value) {
+  PutBytes(&data, At(record, kDataRecordSize, offset), RealBytes(value));
 }
 
-void GameFixture::SetShip(int player, int offset, std::int16_t value) {
-  Put16(&ship, At(player, kShipSize, offset), value);
+void GameFixture::SetShip(int player, std::size_t offset, std::int16_t value) {
+  Put16(&ship, At(player, kShipRecordSize, offset), value);
 }
 
 void GameFixture::SetBank(int player, double value) {
-  PutBytes(&bank, At(player, kBankSize), RealBytes(value));
+  PutBytes(&bank, At(player, kBankRecordSize, kBankBalance), RealBytes(value));
 }
 
 void GameFixture::SetCorpName(int number, std::string_view name) {
-  std::size_t at = At(number, kCorpSize);
+  std::size_t at = At(number, kCorpRecordSize, kCorpName);
   corp[at] = static_cast<char>(name.size());
   corp.replace(at + 1, name.size(), name);
 }
@@ -95,26 +98,27 @@ void GameFixture::SetDirectory(std::string_view directory) {
 }
 
 void GameFixture::SetDataName(int record, std::string_view name) {
-  std::size_t at = At(record, kDataSize);
+  std::size_t at = At(record, kDataRecordSize, kPlayerName);
   data[at] = static_cast<char>(name.size());
   data.replace(at + 1, name.size(), name);
 }
 
 void GameFixture::AddPlayer(int p, std::string_view name) {
   SetDataName(p, name);
-  SetData(p, 110, 1);  // status
-  SetData(p, 92, 1);   // presence
+  SetData(p, kPlayerStatus, 1);
+  SetData(p, kPlayerPresence, 1);
 }
 
 void GameFixture::WriteTo(const std::string& dir, bool lower_case) const {
-  auto name = [&](const char* upper) {
-    return dir + "/" + (lower_case ? Lower(upper) : std::string(upper));
+  auto name = [&](std::string_view upper) {
+    std::string file(upper);
+    return dir + "/" + (lower_case ? Lower(file) : file);
   };
-  WriteFile(name("QZDATA.DAT"), data);
-  WriteFile(name("SHIPFILE.DAT"), ship);
-  WriteFile(name("QZCORP.DAT"), corp);
-  WriteFile(name("GALABANK.DAT"), bank);
-  WriteFile(name("QZVALUE.DAT"), settings);
+  WriteFile(name(kDataFileName), data);
+  WriteFile(name(kShipFileName), ship);
+  WriteFile(name(kCorpFileName), corp);
+  WriteFile(name(kBankFileName), bank);
+  WriteFile(name(kSettingsFileName), settings);
 }
 
 const char* WealthrankPath() { return WEALTHRANK_PATH; }
