@@ -6,6 +6,7 @@
 #include "shared/failure.h"
 #include "shared/line_buffer.h"
 #include "shared/platform/file_system.h"
+#include "shared/stored_values.h"
 
 namespace wealth {
 namespace {
@@ -122,16 +123,9 @@ const Option* OptionNamed(const Program& program, std::string_view word) {
 
 // The refusal names the word and where the options are listed.
 [[noreturn]] void RefuseUnknown(const Program& program, std::string_view word) {
-  std::array<char, 128> after;
-  std::size_t n = 0;
-  for (std::string_view piece :
-       {std::string_view(" ("), program.name,
-        std::string_view(" --help lists the options)")}) {
-    for (char c : piece) {
-      if (n < after.size()) after[n++] = c;
-    }
-  }
-  QuotedReason reason = Quote({}, word, {after.data(), n});
+  ShortString<255> after =
+      Join(Join(" (", program.name).view(), " --help lists the options)");
+  QuotedReason reason = Quote({}, word, after.view());
   Fail(kInvalidNumber, Step::kUnknownOption,
        FailureCause{{}, 0, reason.view()});
 }

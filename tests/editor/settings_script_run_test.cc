@@ -233,6 +233,12 @@ TEST(SetRun, RefusalsLeaveTheFileAsItWas) {
        "0006:0020",
        "--set: the weight is longer than the 64 characters the menu reads: '" +
            long_weight + "'"},
+      {{"2=" + std::string(300, '1')},
+       106,
+       "0006:0020",
+       "--set: the weight is longer than the 64 characters the menu reads: "
+       "'2=" +
+           std::string(254, '1') + "...'"},
       {{"2=1e4933"},
        106,
        "0006:0020",
