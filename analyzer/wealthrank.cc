@@ -3,7 +3,8 @@
 //
 // -h, --help and --version answer on standard output and end with status 0,
 // before anything else happens: no file is opened and the lists are left
-// alone. Every other argument is ignored, as batch jobs may pass anything.
+// alone. Every other argument is ignored, an unknown option too, as batch
+// jobs may pass anything.
 
 #include <string_view>
 
@@ -13,8 +14,10 @@
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: wealthrank [-h | --help | --version]\r\n"
+constexpr wealth::Option kOptions[] = {wealth::kHelpOption,
+                                       wealth::kVersionOption};
+
+constexpr std::string_view kAbout =
     "Ranks the players and corporations of the game in the current\r\n"
     "directory by estimated wealth and writes the ranked lists\r\n"
     "QZVALUE.CLR (with ANSI colours) and QZVALUE.BW (plain) into the\r\n"
@@ -23,9 +26,9 @@ constexpr std::string_view kHelp =
     "It reads QZDATA.DAT, SHIPFILE.DAT, QZCORP.DAT, GALABANK.DAT and\r\n"
     "QZVALUE.DAT in the current directory, changes none of them, and prints\r\n"
     "its progress on standard output. Other arguments are ignored.\r\n"
-    "\r\n"
-    "  -h, --help     display this help and exit\r\n"
-    "      --version  display the version and exit\r\n"
+    "\r\n";
+
+constexpr std::string_view kNotes =
     "\r\n"
     "Exit status: 0 when done; when a data file cannot be opened, the\r\n"
     "code of the first (2 not found, 3 path not found, 4 too many open\r\n"
@@ -41,6 +44,11 @@ constexpr std::string_view kVersionText =
 }  // namespace
 
 int main(int argc, char** argv) {
-  return wealth::RunProgram(
-      {"wealthrank", kHelp, kVersionText, wealth::RunAnalyzer}, argc, argv);
+  return wealth::RunProgram({.name = "wealthrank",
+                             .options = kOptions,
+                             .about = kAbout,
+                             .notes = kNotes,
+                             .version = kVersionText,
+                             .run = wealth::RunAnalyzer},
+                            argc, argv);
 }

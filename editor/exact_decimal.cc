@@ -263,11 +263,16 @@ bool Convert(const TypedDecimal& d, Extended* out) {
 
 }  // namespace
 
-bool ParseReal(std::string_view text, Extended* out) {
+RealText ReadRealText(std::string_view text, Extended* out) {
   // The bounds of the big integers are worked out for the longest text.
-  if (text.size() > kLongestRealText) return false;
+  if (text.size() > kLongestRealText) return RealText::kTooLong;
   TypedDecimal d;
-  return TakeApart(text, &d) && Convert(d, out);
+  if (!TakeApart(text, &d)) return RealText::kNotANumber;
+  return Convert(d, out) ? RealText::kNumber : RealText::kBeyondRange;
+}
+
+bool ParseReal(std::string_view text, Extended* out) {
+  return ReadRealText(text, out) == RealText::kNumber;
 }
 
 }  // namespace wealth

@@ -19,9 +19,19 @@ namespace wealth {
 
 inline constexpr std::size_t kLongestRealText = 64;
 
-// False when the text is anything else, is longer than kLongestRealText or
-// its value lies beyond the extended format (2^16384); a value below its
+// What the conversion made of a text: its value, or why there is none.
+enum class RealText {
+  kNumber,
+  kNotANumber,   // the text is anything else
+  kTooLong,      // longer than kLongestRealText
+  kBeyondRange,  // a number, but beyond the extended format (2^16384)
+};
+
+// The value of a number's text, in *out when it is one; a value below the
 // normal range (2^-16382) is zero.
+RealText ReadRealText(std::string_view text, Extended* out);
+
+// Whether the text is a number (kNumber above), its value in *out.
 bool ParseReal(std::string_view text, Extended* out);
 
 }  // namespace wealth

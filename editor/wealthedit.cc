@@ -3,7 +3,8 @@
 // -h, --help and --version answer on standard output and end with status 0,
 // before anything else happens: no file is opened and the terminal is not
 // touched. --show and --set are the forms for scripts (settings_script.h),
-// which never touch the terminal either. Every other argument is ignored.
+// which never touch the terminal either. An unknown option is refused
+// (command_line.h); every other argument is ignored.
 
 #include <string_view>
 
@@ -18,30 +19,37 @@
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: wealthedit [-h | --help | --version]\r\n"
-    "       wealthedit --show\r\n"
-    "       wealthedit --set N=VALUE [N=VALUE ...]\r\n"
+constexpr std::string_view kAbout =
     "Edits, on the terminal, the list directory and the 26 weights that\r\n"
     "wealthrank reads from QZVALUE.DAT in the current directory.\r\n"
     "\r\n"
     "Type an item's number and Enter, then its new value and Enter; 0 saves\r\n"
     "QZVALUE.DAT and ends, Ctrl-C ends without saving. The editor always\r\n"
     "uses the terminal, whatever standard input and output are redirected\r\n"
-    "to. Other arguments are ignored.\r\n"
+    "to. Other arguments are ignored; an unknown option is refused.\r\n"
+    "\r\n";
+
+constexpr std::string_view kNotes =
+    "Every word after --show or --set is one of its operands. Neither\r\n"
+    "needs a terminal or uses it. Without QZVALUE.DAT, --show prints the\r\n"
+    "defaults and ends with status 0, and --set starts from them.\r\n"
     "\r\n"
-    "  -h, --help     display this help and exit\r\n"
-    "      --version  display the version and exit\r\n"
-    "      --show     print item N, its label and its value, tab-separated,\r\n"
-    "                 one line an item (1 is the list directory), and exit\r\n"
-    "      --set      set item N to VALUE, as the menu reads it, for each\r\n"
-    "                 N=VALUE after it, and save; nothing is saved unless\r\n"
-    "                 every one is valid\r\n"
-    "--show and --set need no terminal and do not use it.\r\n"
+    "In --set, 1= stores the empty directory, the game's own, as a fresh\r\n"
+    "record has it, and 1=\\ the root, which is what the menu's empty line\r\n"
+    "stores. A directory that does not fit its 80 characters with its\r\n"
+    "trailing \\, or that holds a control byte, is refused. --set given\r\n"
+    "every value that --show printed of a record the tools wrote leaves\r\n"
+    "it as it was (a longer file is cut to its 243 bytes, as by every\r\n"
+    "save); where there is no QZVALUE.DAT it makes the same record, but\r\n"
+    "for the bytes no value carries (the six trailing ones and those\r\n"
+    "after the directory), which it makes zero. Not given back: an\r\n"
+    "80-character directory without its \\ (refused), a length byte above\r\n"
+    "80 (shown as 80 characters) and control bytes in the directory\r\n"
+    "(shown as \\xHH).\r\n"
     "\r\n"
     "Exit status: 0 after the save or --show; 1 without a terminal;\r\n"
     "the code of the \"Runtime error\" report after a failure (106 or 205\r\n"
-    "for a refused --set); 255 after Ctrl-C.\r\n"
+    "for a refused --show, --set or option); 255 after Ctrl-C.\r\n"
     "The manual: man wealthedit\r\n";
 
 constexpr std::string_view kVersionText =
@@ -51,15 +59,32 @@ constexpr std::string_view kVersionText =
 
 // The forms for scripts end like the editor on an interrupt (status 255),
 // and say nothing then: there is no terminal to say it on.
-int RunShow() {
+int RunShow(int count, char* const* items) {
   wealth::platform::EndOnSignals(nullptr);
-  return wealth::ShowSettings();
+  return wealth::ShowSettings(count, items);
 }
 
 int RunSet(int count, char* const* assignments) {
   wealth::platform::EndOnSignals(nullptr);
   return wealth::SetSettings(count, assignments);
 }
+
+constexpr wealth::Option kOptions[] = {
+    wealth::kHelpOption,
+    wealth::kVersionOption,
+    {.name = "--show",
+     .operands = "[N ...]",
+     .help = "print item N, its label and its value, tab-separated,\r\n"
+             "one line an item, for each N after it (all 27 items\r\n"
+             "when none is named; 1 is the list directory), and exit\r\n",
+     .form = RunShow},
+    {.name = "--set",
+     .operands = "N=VALUE [N=VALUE ...]",
+     .help = "set item N to VALUE, as the menu reads it, for each\r\n"
+             "N=VALUE after it, and save; nothing is saved unless\r\n"
+             "every one is valid\r\n",
+     .form = RunSet},
+};
 
 int RunEditor() {
   // A signal from outside ends the editor at once, unsaved; an interrupt
@@ -84,6 +109,12 @@ int RunEditor() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return wealth::RunProgram({"wealthedit", kHelp, kVersionText, RunEditor},
-                            argc, argv, {RunShow, RunSet});
+  return wealth::RunProgram({.name = "wealthedit",
+                             .options = kOptions,
+                             .refuses_unknown_options = true,
+                             .about = kAbout,
+                             .notes = kNotes,
+                             .version = kVersionText,
+                             .run = RunEditor},
+                            argc, argv);
 }

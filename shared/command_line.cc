@@ -4,33 +4,20 @@
 #include <cstddef>
 
 #include "shared/failure.h"
+#include "shared/line_buffer.h"
 #include "shared/platform/file_system.h"
+#include "shared/stored_values.h"
 
 namespace wealth {
 namespace {
+
+// The longest --help of the programs.
+using HelpText = LineBuffer<4096>;
 
 void WriteOut(const char* bytes, std::size_t size) {
   if (!platform::WriteAll(platform::StandardOutput(), bytes, size)) {
     Fail(kWriteFailure, Step::kConsoleWrite, SystemCause());
   }
-}
-
-enum class Request { kRun, kHelp, kVersion, kShow, kSet };
-
-// The first option that decides, and for --set where it stands.
-Request RequestOf(int argc, char** argv, const ScriptForms& forms, int* at) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") return Request::kHelp;
-    if (arg == "--version") return Request::kVersion;
-    if (forms.show != nullptr && arg == "--show") return Request::kShow;
-    if (forms.set != nullptr && arg == "--set") {
-      *at = i;
-      return Request::kSet;
-    }
-  }
-  return Request::kRun;
 }
 
 int Answer(std::string_view text) {
@@ -59,23 +46,112 @@ int Answer(std::string_view text) {
   return 0;
 }
 
+// "Usage: NAME [-h | --help | --version]", then "NAME --show [N ...]" and
+// the like, one line for each form.
+void AddUsage(const Program& program, HelpText* help) {
+  AddText(help, "Usage: ");
+  AddText(help, program.name);
+  std::string_view separator = " [";
+  for (const Option& option : program.options) {
+    if (!option.operands.empty()) continue;
+    for (std::string_view name : {option.alias, option.name}) {
+      if (name.empty()) continue;
+      AddText(help, separator);
+      AddText(help, name);
+      separator = " | ";
+    }
+  }
+  if (separator != " [") AddText(help, "]");
+  AddText(help, kLineEnd);
+  for (const Option& option : program.options) {
+    if (option.operands.empty()) continue;
+    AddSpaces(help, 7);  // under the program's name
+    AddText(help, program.name);
+    AddText(help, " ");
+    AddText(help, option.name);
+    AddText(help, " ");
+    AddText(help, option.operands);
+    AddText(help, kLineEnd);
+  }
+}
+
+// "  -h, --help     display this help and exit": the alias and the name,
+// then the help's lines in a column after the longest name.
+void AddOptions(const Program& program, HelpText* help) {
+  std::size_t longest = 0;
+  for (const Option& option : program.options) {
+    if (option.name.size() > longest) longest = option.name.size();
+  }
+  std::size_t column = 6 + longest + 2;
+  for (const Option& option : program.options) {
+    AddSpaces(help, 2);
+    if (option.alias.empty()) {
+      AddSpaces(help, 4);
+    } else {
+      AddText(help, option.alias);
+      AddText(help, ", ");
+    }
+    AddText(help, option.name);
+    AddSpaces(help, column - 6 - option.name.size());
+    std::string_view rest = option.help;
+    for (bool first = true; !rest.empty(); first = false) {
+      std::size_t end = rest.find(kLineEnd);
+      end = end == std::string_view::npos ? rest.size() : end + kLineEnd.size();
+      if (!first) AddSpaces(help, column);
+      AddText(help, rest.substr(0, end));
+      rest.remove_prefix(end);
+    }
+  }
+}
+
+int AnswerHelp(const Program& program) {
+  HelpText help;
+  AddUsage(program, &help);
+  AddText(&help, program.about);
+  AddOptions(program, &help);
+  AddText(&help, program.notes);
+  return Answer(help.view());
+}
+
+const Option* OptionNamed(const Program& program, std::string_view word) {
+  for (const Option& option : program.options) {
+    if (word == option.name || (!option.alias.empty() && word == option.alias))
+      return &option;
+  }
+  return nullptr;
+}
+
+// The refusal names the word and where the options are listed.
+[[noreturn]] void RefuseUnknown(const Program& program, std::string_view word) {
+  ShortString<255> after =
+      Join(Join(" (", program.name).view(), " --help lists the options)");
+  QuotedReason reason = Quote({}, word, after.view());
+  Fail(kInvalidNumber, Step::kUnknownOption,
+       FailureCause{{}, 0, reason.view()});
+}
+
 }  // namespace
 
-int RunProgram(const Program& program, int argc, char** argv,
-               const ScriptForms& forms) {
+int RunProgram(const Program& program, int argc, char** argv) {
   SetProgramName(program.name);
-  int at = 0;
-  switch (RequestOf(argc, argv, forms, &at)) {
-    case Request::kHelp:
-      return Answer(program.help);
-    case Request::kVersion:
-      return Answer(program.version);
-    case Request::kShow:
-      return forms.show();
-    case Request::kSet:
-      return forms.set(argc - at - 1, argv + at + 1);
-    case Request::kRun:
-      break;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view word = argv[i];
+    if (word == "--") break;
+    const Option* option = OptionNamed(program, word);
+    if (option == nullptr) {
+      if (program.refuses_unknown_options && word.starts_with('-')) {
+        RefuseUnknown(program, word);
+      }
+      continue;
+    }
+    switch (option->use) {
+      case OptionUse::kHelp:
+        return AnswerHelp(program);
+      case OptionUse::kVersion:
+        return Answer(program.version);
+      case OptionUse::kForm:
+        return option->form(argc - i - 1, argv + i + 1);
+    }
   }
   return program.run();
 }

@@ -75,17 +75,28 @@ constexpr StepLocation kLocations[] = {
      "cannot write the colour list"},
     {Step::kPlainListWrite, 0x0005, 0x0020, "writing the plain list",
      "cannot write the plain list"},
-    // Once the menu's typos; the menu now answers those with the bell.
-    {Step::kSelectionInput, 0x0006, 0x0010,
-     "an assignment of --set is not N=VALUE with N from 1 to 27",
-     "--set: not N=VALUE with N from 1 to 27"},
-    {Step::kWeightInput, 0x0006, 0x0020,
-     "the weight of an assignment of --set is not a number",
-     "--set: the weight is not a number"},
-    {Step::kWeightEncode, 0x0006, 0x0030,
+    // The editor's command line: --set and --show refuse what they cannot
+    // take as given, the line on standard error says why, and nothing is
+    // written. 0006:0010 to 0006:0030 were once the menu's typos; the menu
+    // now answers those with the bell.
+    {Step::kSetAssignmentRefused, 0x0006, 0x0010,
+     "an assignment of --set is not N=VALUE with N from 1 to 27", "--set"},
+    {Step::kSetNumberRefused, 0x0006, 0x0020,
+     "the weight of an assignment of --set is not a number the menu reads",
+     "--set"},
+    {Step::kSetWeightTooLarge, 0x0006, 0x0030,
      "the weight of an assignment of --set is too large for the six-byte "
      "format",
-     "--set: the weight is too large for the six-byte format"},
+     "--set"},
+    {Step::kSetDirectoryRefused, 0x0006, 0x0040,
+     "the directory of an assignment of --set does not fit with its "
+     "backslash, or holds a control byte",
+     "--set"},
+    {Step::kShowItemRefused, 0x0006, 0x0050,
+     "an item of --show is not a whole number from 1 to 27", "--show"},
+    {Step::kUnknownOption, 0x0006, 0x0060,
+     "an argument that begins with - is no option of wealthedit",
+     "unknown option"},
 };
 
 static_assert(std::size(kLocations) == static_cast<std::size_t>(Step::kCount),
@@ -214,6 +225,31 @@ std::size_t EscapeForShow(std::string_view text, bool utf8, char* out,
     text.remove_prefix(keep);
   }
   return n;
+}
+
+QuotedReason Quote(std::string_view why, std::string_view text,
+                   std::string_view after) {
+  QuotedReason quoted;
+  auto add = [&](std::string_view piece) {
+    std::size_t room = quoted.chars.size() - quoted.length;
+    std::size_t n = piece.size() < room ? piece.size() : room;
+    std::memcpy(quoted.chars.data() + quoted.length, piece.data(), n);
+    quoted.length += n;
+  };
+  if (!why.empty()) {
+    add(why);
+    add(": ");
+  }
+  add("'");
+  if (text.size() > kLongestQuoted) {
+    add(text.substr(0, kLongestQuoted));
+    add("...");
+  } else {
+    add(text);
+  }
+  add("'");
+  add(after);
+  return quoted;
 }
 
 const StepLocation& LocationOf(Step step) {

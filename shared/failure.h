@@ -17,6 +17,7 @@
 #ifndef WEALTH_SHARED_FAILURE_H_
 #define WEALTH_SHARED_FAILURE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -44,6 +45,20 @@ struct FailureCause {
   int error = 0;
   std::string_view reason;
 };
+
+// A reason that quotes what the program was given (an argument it
+// refuses): `why` and a colon, when there is a `why`, the text in single
+// quotes, so that blanks and an empty text show ('2= '), then `after`. A
+// text longer than kLongestQuoted characters is quoted that far, with
+// "..." before the closing quote.
+inline constexpr std::size_t kLongestQuoted = 256;
+struct QuotedReason {
+  std::array<char, 2 * kLongestQuoted> chars;
+  std::size_t length = 0;
+  std::string_view view() const { return {chars.data(), length}; }
+};
+QuotedReason Quote(std::string_view why, std::string_view text,
+                   std::string_view after = {});
 
 // The cause the file layer noted at its last failed call, for `file`.
 FailureCause SystemCause(std::string_view file = {});

@@ -57,10 +57,14 @@ enum class Step : std::uint8_t {
   // List writing.
   kColourListWrite,
   kPlainListWrite,
-  // Settings editor input.
-  kSelectionInput,
-  kWeightInput,
-  kWeightEncode,
+  // The editor's refusals of its command line: --set, --show and the
+  // options. The menu never stops at these: its typos ring the bell.
+  kSetAssignmentRefused,
+  kSetNumberRefused,
+  kSetWeightTooLarge,
+  kSetDirectoryRefused,
+  kShowItemRefused,
+  kUnknownOption,
   kCount
 };
 

@@ -1,7 +1,8 @@
 // --help (or -h) and --version: the text on standard output, its lines
 // ended for a shell (LF alone), status 0, and nothing else — no file
 // opened, no list written, the terminal left as it was. Every other
-// argument is ignored, so those runs do the usual work.
+// argument is ignored, so those runs do the usual work, but for an unknown
+// option of the editor's, which is refused as early.
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -81,7 +82,7 @@ const Case kCases[] = {
     {"EditShortHelp", WEALTHEDIT_PATH, {"-h", "--version"}, Answer::kHelp},
     {"EditVersion", WEALTHEDIT_PATH, {"x", "--version"}, Answer::kVersion},
     // The editor runs, finds no terminal and says so with status 1.
-    {"EditOtherArgumentsIgnored", WEALTHEDIT_PATH, {"-v"}, Answer::kRun},
+    {"EditOtherArgumentsIgnored", WEALTHEDIT_PATH, {"nightly"}, Answer::kRun},
 };
 
 class HelpAndVersion : public ::testing::TestWithParam<Case> {};
@@ -204,7 +205,8 @@ TEST(HelpAndVersion, EditorLeavesTheTerminalAlone) {
 // /sys files may appear (sanitizer builds read those); an ioctl may only ask
 // whether a descriptor is a terminal.
 std::vector<std::string> ForbiddenCalls(const std::string& program,
-                                        const std::vector<std::string>& args) {
+                                        const std::vector<std::string>& args,
+                                        int status = 0) {
   TempDir dir;
   WriteEmptyGame(dir);
   std::string log = dir / "trace.log";
@@ -214,7 +216,7 @@ std::vector<std::string> ForbiddenCalls(const std::string& program,
   setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // LeakSanitizer needs ptrace
   ChildResult result = RunProgram(STRACE_PATH, traced, dir.path());
   unsetenv("ASAN_OPTIONS");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, status);
   static const std::regex call(R"(^\d+\s+(\w+)\((.*))");
   static const std::regex path("\"([^\"]*)\"");
   static const std::regex allowed(
@@ -257,6 +259,10 @@ TEST(HelpAndVersion, OpenNoFile) {
           << program << " " << option << ": " << calls[0];
     }
   }
+  // Nor does the refusal of an unknown option.
+  std::vector<std::string> refused =
+      ForbiddenCalls(WEALTHEDIT_PATH, {"--sett", "2=5"}, 106);
+  EXPECT_TRUE(refused.empty()) << refused[0];
   // A run does open the game's files, and the trace shows it.
   std::vector<std::string> calls = ForbiddenCalls(WEALTHRANK_PATH, {});
   bool game_file = false;

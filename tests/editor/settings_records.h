@@ -22,21 +22,22 @@ inline SixByteReal RandomWeight(std::mt19937_64* random) {
   return w;
 }
 
-// A directory the line editor can type (codes 32 ... 126 and 128 ... 255)
-// ending in a backslash, or one that fills its 80 characters.
+// A directory as the tools store it: empty (a fresh record's, or --set's
+// "1="), or one the line editor can type (codes 32 ... 126 and 128 ... 255)
+// ending in its backslash, "\\" alone (the menu's empty line) up to all 80
+// characters.
 inline std::string RandomDirectory(std::mt19937_64* random) {
-  bool full = (*random)() % 3 == 0;
-  std::size_t length = full ? 80 : 1 + (*random)() % 79;
+  std::size_t length = (*random)() % 81;
   std::string d;
   for (std::size_t i = 0; i < length; ++i) {
     int c = 32 + static_cast<int>((*random)() % 223);
     d += static_cast<char>(c >= 127 ? c + 1 : c);
   }
-  if (!full) d.back() = '\\';
+  if (length > 0) d.back() = '\\';
   return d;
 }
 
-// A record the editor saves from a fresh start: zero trailing bytes, zeros
+// A record the tools save from a fresh start: zero trailing bytes, zeros
 // after the directory.
 inline ValueSettings RandomEditorRecord(std::mt19937_64* random) {
   ValueSettings s = DefaultSettings();

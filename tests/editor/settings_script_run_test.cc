@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/settings_editor.h"
 #include "editor/settings_script.h"
 #include "settings_records.h"
 #include "shared/value_settings.h"
@@ -75,7 +76,9 @@ std::string Bytes(const ValueSettings& s) {
 
 std::string Shown(const ValueSettings& s) {
   ShowText text;
-  FormatShow(s, "\n", &text);
+  for (int item = 1; item <= kLastWeightItem; ++item) {
+    AddShowLine(s, item, "\n", &text);
+  }
   return std::string(text.view());
 }
 
@@ -115,7 +118,7 @@ TEST(ShowRun, WriteProtectedFileIsShownOpenedForReadingOnly) {
   std::string bytes = Bytes(EditedSettings());
   WriteFile(game / "QZVALUE.DAT", bytes);
   ASSERT_EQ(chmod((game / "QZVALUE.DAT").c_str(), 0444), 0);
-  ScriptRun run = Edit(game, {"--show", "ignored"});
+  ScriptRun run = Edit(game, {"--show"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, Shown(EditedSettings()));
   EXPECT_EQ(run.error, "");
@@ -198,9 +201,12 @@ TEST(SetRun, SetsEachKindOfItemAndSaves) {
   }
 }
 
-// Every refusal is reported once, at its step, and nothing is written: the
-// file keeps its bytes, or none is made.
+// Every refusal is reported once, at its step, with the assignment quoted
+// so that blanks and empty values show, and nothing is written: the file
+// keeps its bytes, or none is made.
 TEST(SetRun, RefusalsLeaveTheFileAsItWas) {
+  const std::string d80(80, 'D');
+  const std::string long_weight = "2=1.5" + std::string(61, '0') + "1";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -210,24 +216,61 @@ TEST(SetRun, RefusalsLeaveTheFileAsItWas) {
       {{"2=5", "28=1"},
        106,
        "0006:0010",
-       "--set: not N=VALUE with N from 1 to 27: 28=1"},
+       "--set: not N=VALUE with N from 1 to 27: '28=1'"},
       {{"1=X", "2"},
        106,
        "0006:0010",
-       "--set: not N=VALUE with N from 1 to 27: 2"},
-      {{},
+       "--set: not N=VALUE with N from 1 to 27: '2'"},
+      {{}, 106, "0006:0010", "--set: no N=VALUE follows --set"},
+      {{"2=1,5"},
        106,
-       "0006:0010",
-       "--set: not N=VALUE with N from 1 to 27: nothing follows --set"},
-      {{"2=1,5"}, 106, "0006:0020", "--set: the weight is not a number: 2=1,5"},
+       "0006:0020",
+       "--set: the weight is not a number: '2=1,5'"},
       {{"1=X", "3=5 6"},
        106,
        "0006:0020",
-       "--set: the weight is not a number: 3=5 6"},
+       "--set: the weight is not a number: '3=5 6'"},
+      {{"2= "}, 106, "0006:0020", "--set: the weight is not a number: '2= '"},
+      {{long_weight},
+       106,
+       "0006:0020",
+       "--set: the weight is longer than the 64 characters the menu reads: '" +
+           long_weight + "'"},
+      {{"2=" + std::string(300, '1')},
+       106,
+       "0006:0020",
+       "--set: the weight is longer than the 64 characters the menu reads: "
+       "'2=" +
+           std::string(254, '1') + "...'"},
+      {{"2=1e4933"},
+       106,
+       "0006:0020",
+       "--set: the weight is too large for the numbers the menu reads: "
+       "'2=1e4933'"},
       {{"2=1E40", "28=1"},
        205,
        "0006:0030",
-       "--set: the weight is too large for the six-byte format: 2=1E40"},
+       "--set: the weight is too large for the six-byte format: '2=1E40'"},
+      {{"2=5", "1=" + d80},
+       106,
+       "0006:0040",
+       "--set: the directory is longer than 79 characters and its "
+       "backslash: '1=" +
+           d80 + "'"},
+      {{"1=" + d80 + "\\"},
+       106,
+       "0006:0040",
+       "--set: the directory is longer than 79 characters and its "
+       "backslash: '1=" +
+           d80 + "\\'"},
+      {{"1=C:\\LISTS\r"},
+       106,
+       "0006:0040",
+       "--set: the directory holds a control byte: '1=C:\\LISTS\\x0d'"},
+      {{"1=\x1b[2J"},
+       106,
+       "0006:0040",
+       "--set: the directory holds a control byte: '1=\\x1b[2J'"},
   };
   for (const Case& c : cases) {
     for (bool existing : {false, true}) {
@@ -361,48 +404,185 @@ TEST(SetRun, FileThatCannotBeReadIsRefused) {
   }
 }
 
-// What --show printed, given to --set in another game's directory that has
-// no settings yet, makes the same 243 bytes.
-TEST(ShowAndSetRun, RoundTripOnRecordsTheEditorWrites) {
+// Runs --show in `from`, then --set with every value it printed in `to`.
+ScriptRun SetWhatWasShown(const TempDir& from, const TempDir& to) {
+  ScriptRun show = Edit(from, {"--show"});
+  EXPECT_EQ(show.status, 0) << show.error;
+  std::vector<std::string> args = {"--set"};
+  for (const std::string& a : AssignmentsOfShow(show.output)) {
+    args.push_back(a);
+  }
+  EXPECT_EQ(args.size(), 28u) << show.output;
+  return Edit(to, args);
+}
+
+// The record of a run of --set in a directory of its own.
+std::string SavedBySet(const std::vector<std::string>& assignments) {
+  TempDir dir;
+  std::vector<std::string> args = {"--set"};
+  args.insert(args.end(), assignments.begin(), assignments.end());
+  EXPECT_EQ(Edit(dir, args).status, 0);
+  return ReadFile(dir / "QZVALUE.DAT");
+}
+
+// The values --show printed, set on the same file, leave the record as it
+// was (a longer file is cut to it); set where there is no file, they make
+// the same record, unless it holds bytes that no value carries (after a
+// shortened directory, trailing bytes of another program's).
+TEST(ShowAndSetRun, RoundTripOnRecordsTheToolsWrite) {
+  ValueSettings menu_root = DefaultSettings();
+  SetTypedDirectory(&menu_root, "");
+  ValueSettings menu_lists = DefaultSettings();
+  SetTypedDirectory(&menu_lists, "LISTS");
+  SetWeight(&menu_lists, kMineItem, SixByteReal{{0x8B, 0, 0, 0, 0x80, 0x3B}});
+  ValueSettings menu_full = DefaultSettings();
+  SetTypedDirectory(&menu_full, std::string(79, 'F'));
+  ValueSettings shortened = EditedSettings();
+  SetTypedDirectory(&shortened, "C:\\GAMES\\ONE\\LISTS");
+  SetTypedDirectory(&shortened, "L");
+  struct Case {
+    const char* name;
+    std::string record;
+    std::string after;  // more bytes in the file
+    bool elsewhere;     // the same record where there is no file
+  } cases[] = {
+      {"fresh", Bytes(DefaultSettings()), "", true},
+      {"fresh, longer file", Bytes(DefaultSettings()), "more", true},
+      {"menu, the root", Bytes(menu_root), "", true},
+      {"menu, a list directory", Bytes(menu_lists), "", true},
+      {"menu, 80 characters", Bytes(menu_full), "", true},
+      {"menu, a shortened directory", Bytes(shortened), "", false},
+      {"--set, a list directory", SavedBySet({"1=C:\\LISTS", "2=0.1"}), "",
+       true},
+      {"--set, no directory", SavedBySet({"1=", "9=-0.5"}), "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir game, other;
+    WriteFile(game / "QZVALUE.DAT", c.record + c.after);
+    ASSERT_EQ(SetWhatWasShown(game, other).status, 0);
+    if (c.elsewhere) {
+      EXPECT_EQ(ReadFile(other / "QZVALUE.DAT"), c.record);
+    }
+    ScriptRun again = SetWhatWasShown(game, game);
+    ASSERT_EQ(again.status, 0) << again.output << again.error;
+    EXPECT_EQ(ReadFile(game / "QZVALUE.DAT"), c.record);
+  }
   std::mt19937_64 random(1961);
   for (int i = 0; i < 20; ++i) {
     ValueSettings record = RandomEditorRecord(&random);
     TempDir from, to;
     WriteFile(from / "QZVALUE.DAT", Bytes(record));
-    ScriptRun show = Edit(from, {"--show"});
-    ASSERT_EQ(show.status, 0);
-    std::vector<std::string> args = {"--set"};
-    for (const std::string& a : AssignmentsOfShow(show.output)) {
-      args.push_back(a);
-    }
-    ASSERT_EQ(args.size(), 28u);
-    ScriptRun set = Edit(to, args);
+    ScriptRun set = SetWhatWasShown(from, to);
     ASSERT_EQ(set.status, 0) << set.output << set.error;
-    ASSERT_EQ(ReadFile(to / "QZVALUE.DAT"), Bytes(record)) << show.output;
+    ASSERT_EQ(ReadFile(to / "QZVALUE.DAT"), Bytes(record));
   }
 }
 
-// The first of the options decides; everything after --set is one of its
-// assignments; after "--" nothing is an option, and the menu finds no
-// terminal.
-TEST(ScriptRun, FirstOptionDecides) {
+// --show N ... prints the lines of the items named, in the order given;
+// an item that is none of 1 ... 27 is refused before anything is printed
+// or opened.
+TEST(ShowRun, NamedItemsInTheOrderGiven) {
+  std::vector<std::string> lines;
+  std::istringstream all(Shown(EditedSettings()));
+  for (std::string line; std::getline(all, line);) lines.push_back(line + "\n");
+  ASSERT_EQ(lines.size(), 27u);
+  struct Case {
+    std::vector<std::string> items;
+    std::string output;  // "" for a refusal
+    std::string refused;
+  } cases[] = {
+      {{"17"}, lines[16], ""},
+      {{"17", "1", " 2 ", "$1B", "17"},
+       lines[16] + lines[0] + lines[1] + lines[26] + lines[16],
+       ""},
+      {{"2", "28"}, "", "'28'"},
+      {{"-1"}, "", "'-1'"},
+      {{"0"}, "", "'0'"},
+      {{"x"}, "", "'x'"},
+      {{"1", ""}, "", "''"},
+      {{"--set", "2=5"}, "", "'--set'"},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {true, false}) {
+      SCOPED_TRACE(c.items[0] + (existing ? ", existing file" : ", no file"));
+      TempDir game;
+      if (existing) WriteFile(game / "QZVALUE.DAT", Bytes(EditedSettings()));
+      std::vector<std::string> args = {"--show"};
+      args.insert(args.end(), c.items.begin(), c.items.end());
+      ScriptRun run = Edit(game, args);
+      if (c.refused.empty()) {
+        EXPECT_EQ(run.status, 0);
+        if (existing) {
+          EXPECT_EQ(run.output, c.output);
+        }
+        EXPECT_EQ(run.error.empty(), existing) << run.error;
+      } else {
+        EXPECT_EQ(run.status, 106);
+        EXPECT_EQ(run.output, "Runtime error 106 at 0006:0050.\r\n");
+        EXPECT_EQ(run.error, "wealthedit: --show: not an item from 1 to 27: " +
+                                 c.refused + "\n");
+      }
+      EXPECT_EQ(Entries(game), existing ? 1u : 0u);
+    }
+  }
+}
+
+// The first option decides; every word after --show or --set is one of
+// its operands; a word that begins with "-" and is no option is refused
+// before anything is opened; after "--" nothing is an option, and the menu
+// finds no terminal.
+TEST(ScriptRun, FirstOptionDecidesAndUnknownOnesAreRefused) {
+  const std::string see = " (wealthedit --help lists the options)\n";
   struct Case {
     std::vector<std::string> args;
     int status;
     const char* output_start;
+    std::string error;  // when it is known
   } cases[] = {
-      {{"--help", "--show"}, 0, "Usage: wealthedit"},
-      {{"x", "--show", "--set", "2=1"}, 0, "1\tScore Directory\t"},
-      {{"--set", "2=5", "--show"}, 106, "Runtime error 106 at 0006:0010."},
-      {{"--set", "2=5", "--help"}, 106, "Runtime error 106 at 0006:0010."},
-      {{"--", "--show"}, 1, ""},
+      {{"--help", "--show"}, 0, "Usage: wealthedit", ""},
+      {{"--help", "--sett"}, 0, "Usage: wealthedit", ""},
+      {{"x", "--show", "--set", "2=1"},
+       106,
+       "Runtime error 106 at 0006:0050.",
+       "wealthedit: --show: not an item from 1 to 27: '--set'\n"},
+      {{"--set", "2=5", "--show"}, 106, "Runtime error 106 at 0006:0010.", ""},
+      {{"--set", "2=5", "--help"}, 106, "Runtime error 106 at 0006:0010.", ""},
+      {{"--sett", "2=5"},
+       106,
+       "Runtime error 106 at 0006:0060.",
+       "wealthedit: unknown option: '--sett'" + see},
+      {{"--set=2=5"},
+       106,
+       "Runtime error 106 at 0006:0060.",
+       "wealthedit: unknown option: '--set=2=5'" + see},
+      {{"nightly", "-v", "--show"},
+       106,
+       "Runtime error 106 at 0006:0060.",
+       "wealthedit: unknown option: '-v'" + see},
+      {{"-"},
+       106,
+       "Runtime error 106 at 0006:0060.",
+       "wealthedit: unknown option: '-'" + see},
+      {{"--SHOW"},
+       106,
+       "Runtime error 106 at 0006:0060.",
+       "wealthedit: unknown option: '--SHOW'" + see},
+      {{"--", "--show"}, 1, "", ""},
+      {{"--", "--sett"}, 1, "", ""},
+      {{"nightly", "/x"}, 1, "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::string line;
+    for (const std::string& arg : c.args) line += " " + arg;
+    SCOPED_TRACE(line);
     TempDir game;
     ScriptRun run = Edit(game, c.args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.output.rfind(c.output_start, 0), 0u) << run.output;
+    if (!c.error.empty()) {
+      EXPECT_EQ(run.error, c.error);
+    }
     EXPECT_EQ(Entries(game), 0u);
   }
 }

@@ -46,7 +46,9 @@ const char kDefaultShow[] =
 
 std::string Show(const ValueSettings& settings, std::string_view line_end) {
   ShowText text;
-  FormatShow(settings, line_end, &text);
+  for (int item = 1; item <= kLastWeightItem; ++item) {
+    AddShowLine(settings, item, line_end, &text);
+  }
   return std::string(text.view());
 }
 
@@ -104,15 +106,25 @@ struct AssignmentCase {
   Step step;
 };
 
-constexpr Step kItem = Step::kSelectionInput;
-constexpr Step kNumber = Step::kWeightInput;
-constexpr Step kEncoding = Step::kWeightEncode;
+constexpr Step kItem = Step::kSetAssignmentRefused;
+constexpr Step kNumber = Step::kSetNumberRefused;
+constexpr Step kEncoding = Step::kSetWeightTooLarge;
+constexpr Step kDirectory = Step::kSetDirectoryRefused;
 
 const std::string k64 = "2=1.5" + std::string(60, '0') + "1";  // 64 long
 const std::string k65 = "2=1.5" + std::string(61, '0') + "1";  // 65 long
 const std::string k32 = std::string(31, '0') + "2=0.25";       // 32 long
 const std::string k33 = std::string(32, '0') + "2=0.25";       // 33 long
+// Directories at the edge of the 80 characters, with and without their
+// backslash.
+const std::string kD79 = std::string(79, 'D');
+const std::string kD80 = std::string(80, 'D');
+const std::string k79 = "1=" + kD79;
+const std::string k79Backslash = "1=" + kD79 + "\\";
+const std::string k80 = "1=" + kD80;
+const std::string k80Backslash = "1=" + kD80 + "\\";
 const std::string k90 = "1=" + std::string(90, 'D');
+const std::string kStored80 = kD79 + "\\";
 
 const AssignmentCase kAssignmentCases[] = {
     {"2=0.5", 2, Real(0x80, 0, 0, 0, 0, 0), "", 0, kItem},
@@ -124,15 +136,15 @@ const AssignmentCase kAssignmentCases[] = {
     {k32.c_str(), 2, Real(0x7F, 0, 0, 0, 0, 0), "", 0, kItem},
     {"1=C:\\LISTS", 1, {}, "C:\\LISTS\\", 0, kItem},
     {"1=C:\\LISTS\\", 1, {}, "C:\\LISTS\\", 0, kItem},
-    {"1=", 1, {}, "\\", 0, kItem},
+    // The empty directory, as a fresh record has it, and the root.
+    {"1=", 1, {}, "", 0, kItem},
+    {"1=\\", 1, {}, "\\", 0, kItem},
+    {"1= ", 1, {}, " \\", 0, kItem},
     {"1=  a=b ", 1, {}, "  a=b \\", 0, kItem},
-    {k90.c_str(),
-     1,
-     {},
-     "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD"
-     "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD",
-     0,
-     kItem},
+    {k79.c_str(), 1, {}, kStored80.c_str(), 0, kItem},
+    {k79Backslash.c_str(), 1, {}, kStored80.c_str(), 0, kItem},
+    // Bytes from 128 up are the letters of DOS code pages.
+    {"1=C:\\\x82\xff\x80", 1, {}, "C:\\\x82\xff\x80\\", 0, kItem},
     // The item.
     {"0=5", 0, {}, "", kInvalidNumber, kItem},
     {"28=5", 0, {}, "", kInvalidNumber, kItem},
@@ -154,9 +166,20 @@ const AssignmentCase kAssignmentCases[] = {
     {"2=5.", 0, {}, "", kInvalidNumber, kNumber},
     {k65.c_str(), 0, {}, "", kInvalidNumber, kNumber},
     {"2=1e5000", 0, {}, "", kInvalidNumber, kNumber},
-    // Too large for six bytes.
+    {"2=-1e4933", 0, {}, "", kInvalidNumber, kNumber},
+    // Too large for six bytes, and beyond the numbers the menu reads just
+    // above.
     {"2=1E40", 0, {}, "", kNumberTooLarge, kEncoding},
+    {"2=1e4932", 0, {}, "", kNumberTooLarge, kEncoding},
     {"27=-1.7014118346046923e38", 0, {}, "", kNumberTooLarge, kEncoding},
+    // A directory that would be cut, or that holds a control byte.
+    {k80.c_str(), 0, {}, "", kInvalidNumber, kDirectory},
+    {k80Backslash.c_str(), 0, {}, "", kInvalidNumber, kDirectory},
+    {k90.c_str(), 0, {}, "", kInvalidNumber, kDirectory},
+    {"1=C:\\LISTS\r", 0, {}, "", kInvalidNumber, kDirectory},
+    {"1=\x1b[2J\x1b[31mX", 0, {}, "", kInvalidNumber, kDirectory},
+    {"1=\tLISTS", 0, {}, "", kInvalidNumber, kDirectory},
+    {"1=A\x7f", 0, {}, "", kInvalidNumber, kDirectory},
 };
 
 class Assignments : public ::testing::TestWithParam<AssignmentCase> {};
@@ -199,14 +222,24 @@ INSTANTIATE_TEST_SUITE_P(Set, Assignments,
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// The round trip: on records of the kind the editor writes from a fresh
-// start, every value --show prints, set on the defaults, gives back the same
-// 243 bytes.
+// The round trip: on records of the kind the tools write, every value
+// --show prints, set on the record itself, leaves it as it was, bytes after
+// the directory and trailing bytes included; set on the defaults (where
+// there is no file), it gives the same 243 bytes.
 
 namespace {
 
 using testing_support::AssignmentsOfShow;
 using testing_support::RandomEditorRecord;
+
+ValueSettings SetAll(ValueSettings s, const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    Assignment a = ReadAssignment(text);
+    EXPECT_EQ(a.code, 0) << text;
+    if (a.code == 0) Apply(a, &s);
+  }
+  return s;
+}
 
 TEST(Show, SetOfWhatItPrintedGivesBackTheRecord) {
   std::mt19937_64 random(2025);
@@ -215,13 +248,19 @@ TEST(Show, SetOfWhatItPrintedGivesBackTheRecord) {
     std::vector<std::string> assignments =
         AssignmentsOfShow(Show(record, "\n"));
     ASSERT_EQ(assignments.size(), 27u);
-    ValueSettings s = DefaultSettings();
-    for (const std::string& text : assignments) {
-      Assignment a = ReadAssignment(text);
-      ASSERT_EQ(a.code, 0) << text;
-      Apply(a, &s);
+    ASSERT_EQ(EncodeSettings(SetAll(DefaultSettings(), assignments)),
+              EncodeSettings(record))
+        << Show(record, "\n");
+    // What a shortened directory leaves after it, and trailing bytes of
+    // another program's.
+    for (std::size_t j = record.scoreDirectory.length; j < 80; ++j) {
+      record.scoreDirectory.chars[j] = static_cast<char>(random());
     }
-    ASSERT_EQ(EncodeSettings(s), EncodeSettings(record)) << Show(record, "\n");
+    for (std::uint8_t& b : record.trailing)
+      b = static_cast<std::uint8_t>(random());
+    ASSERT_EQ(EncodeSettings(SetAll(record, assignments)),
+              EncodeSettings(record))
+        << Show(record, "\n");
   }
 }
 

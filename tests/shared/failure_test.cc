@@ -24,7 +24,7 @@ TEST(FailureReport, Format) {
             "Runtime error 100 at 0001:0010.\r\n");
   EXPECT_EQ(Report(2, Step::kColourListCreate),
             "Runtime error 002 at 0002:0010.\r\n");
-  EXPECT_EQ(Report(205, Step::kWeightEncode),
+  EXPECT_EQ(Report(205, Step::kSetWeightTooLarge),
             "Runtime error 205 at 0006:0030.\r\n");
 }
 

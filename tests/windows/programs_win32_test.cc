@@ -268,5 +268,44 @@ TEST(WindowsPrograms, SettingsFileLockedTooLongIsGivenUp) {
   EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), before);
 }
 
+// --show of the items named, the empty directory of "1=" and the refusals
+// as elsewhere, every line ended with CR LF; a refusal leaves the file as
+// it was.
+TEST(WindowsPrograms, ShowItemsEmptyDirectoryAndRefusals) {
+  TempDir dir;
+  ChildResult set =
+      RunProgramIn(dir.path(), WEALTHEDIT_PATH,
+                   /*without_console=*/true, "--set 1=C:\\LISTS 1= 2=5");
+  EXPECT_EQ(set.status, 0) << set.output << set.error;
+  std::string saved = ReadFile(dir / "QZVALUE.DAT");
+  ASSERT_EQ(saved.size(), 243u);
+  EXPECT_EQ(saved[0], '\0');  // the empty directory's length
+  ChildResult show = RunProgramIn(dir.path(), WEALTHEDIT_PATH,
+                                  /*without_console=*/true, "--show 2 1");
+  EXPECT_EQ(show.status, 0);
+  EXPECT_EQ(show.output, "2\tCredit Value\t5\r\n1\tScore Directory\t\r\n");
+  const std::string d80(80, 'D');
+  struct Case {
+    std::string arguments, report, error;
+  } cases[] = {
+      {"--sett 2=6", "0006:0060",
+       "unknown option: '--sett' (wealthedit --help lists the options)"},
+      {"--show 2 28", "0006:0050", "--show: not an item from 1 to 27: '28'"},
+      {"--set 2=6 1=" + d80, "0006:0040",
+       "--set: the directory is longer than 79 characters and its "
+       "backslash: '1=" +
+           d80 + "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ChildResult run = RunProgramIn(dir.path(), WEALTHEDIT_PATH,
+                                   /*without_console=*/true, c.arguments);
+    EXPECT_EQ(run.status, 106);
+    EXPECT_EQ(run.output, "Runtime error 106 at " + c.report + ".\r\n");
+    EXPECT_EQ(run.error, "wealthedit: " + c.error + "\r\n");
+    EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), saved);
+  }
+}
+
 }  // namespace
 }  // namespace wealth::testing_support
