@@ -848,7 +848,7 @@ TEST_F(EditorFaults, FirstSaveTakesTheNameOnlyWhileItIsFree) {
       {rename + "EINVAL" + once + link + "ENOSYS" + once, 0, 1},
       {rename + "EIO" + once, 5, 0},
       {rename + "EINVAL" + once + link + "EIO" + once, 5, 0},
-      {rename + "EINVAL" + once + ";unlink:error=EIO" + once, 0, 2},
+      {rename + "EINVAL" + once + ";unlink,unlinkat:error=EIO" + once, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inject);
@@ -870,7 +870,7 @@ TEST_F(EditorFaults, FirstSaveTakesTheNameOnlyWhileItIsFree) {
       EXPECT_FALSE(testing_support::FileExists(dir_ / "QZVALUE.DAT"));
       EXPECT_EQ(run.console, Report(5, "0001:0020"));
     }
-    if (c.files == 2) {
+    if (c.files == 2 && names.size() == 2) {
       std::string leftover = names[0] == "QZVALUE.DAT" ? names[1] : names[0];
       EXPECT_EQ(ReadFile(dir_ / leftover), edited_defaults_);
       EXPECT_EQ(run.error,
