@@ -26,6 +26,9 @@ constexpr std::string_view kAbout =
     "It reads QZDATA.DAT, SHIPFILE.DAT, QZCORP.DAT, GALABANK.DAT and\r\n"
     "QZVALUE.DAT in the current directory, changes none of them, and prints\r\n"
     "its progress on standard output. Other arguments are ignored.\r\n"
+    "It waits up to 10 seconds for a save of QZVALUE.DAT under way (then\r\n"
+    "status 5). When it ends with status 0, both lists are whole on the\r\n"
+    "disk.\r\n"
     "\r\n";
 
 constexpr std::string_view kNotes =
