@@ -5,6 +5,7 @@
 #include "analyzer/game_files.h"
 #include "analyzer/ranked_lists.h"
 #include "analyzer/score_table.h"
+#include "analyzer/text_output.h"
 #include "analyzer/valuation.h"
 #include "shared/failure.h"
 #include "shared/line_buffer.h"
@@ -12,7 +13,6 @@
 #include "shared/platform/file_system.h"
 #include "shared/platform/signals.h"
 #include "shared/stored_values.h"
-#include "shared/text_output.h"
 #include "shared/value_settings.h"
 #include "shared/version.h"
 
@@ -23,8 +23,8 @@ namespace {
 // open files, the records read, the index of holdings, the table and the
 // lists. It lives in static storage (g_run): nothing is allocated, and the
 // record tables cost nothing until they are filled. The game files are read
-// through the colour list's buffer, which stays empty until the player pass
-// has ended.
+// through the colour list's buffer (LendBuffer), which stays empty until the
+// player pass has ended.
 struct AnalyzerRun {
   GameFiles files{};
   platform::FileHandle settings_file{};
@@ -43,7 +43,7 @@ void Say(std::string_view line) { WriteLine(StandardOutputText(), line); }
 // What has been printed reaches the console's file or pipe before a step
 // that may block or take long, so that a run stuck there leaves its log
 // complete up to that step.
-void ShowProgress() { Flush(StandardOutputText()); }
+void FlushConsole() { Flush(StandardOutputText()); }
 
 // The subject's name, one space and its total in its field, and the line
 // end, built straight in the console's buffer.
@@ -201,14 +201,11 @@ void CloseAll(AnalyzerRun* run) {
 
 int RunAnalyzer() {
   AnalyzerRun& run = g_run;
-  // Before anything is opened: no game file may become standard output.
-  if (!platform::PrepareFiles()) {
-    Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
-  }
+  PrepareStandardStreams();  // no game file may become standard output
   // A signal ends the run at once, after what the console has gathered.
   platform::EndOnSignals([](bool) { SayGatheredLines(); });
   SayBanner();
-  ShowProgress();
+  FlushConsole();
   if (int code = OpenInputs(&run)) {
     // Whatever did open is released when the process ends. The console
     // says no more than ever; the status is the first failed open's code,
@@ -221,10 +218,10 @@ int RunAnalyzer() {
   }
   ValueSettings settings = ReadSettings(run.settings_file);
   CreateLists(run, settings.scoreDirectory.view(), &run.lists);
-  std::array<char, kTextBufferSize>& read_buffer = run.lists.colour.buffer;
-  LoadGameRecords(&run.files,
-                  reinterpret_cast<std::uint8_t*>(read_buffer.data()),
-                  read_buffer.size());
+  // The colour list holds no text until the player pass has ended, and the
+  // records are all decoded when the load returns: its buffer serves as the
+  // read buffer meanwhile.
+  LoadGameRecords(&run.files, LendBuffer(&run.lists.colour), kTextBufferSize);
   IndexHoldings(run.files, &run.holdings);
   Weights weights = DecodeWeights(settings);
 
@@ -232,7 +229,7 @@ int RunAnalyzer() {
   CorpPass(weights, &run);
 
   Say("Closing Data Files");
-  ShowProgress();  // the lists are written as they close
+  FlushConsole();  // the lists are written as they close
   CloseAll(&run);
   Flush(StandardOutputText());
   return 0;

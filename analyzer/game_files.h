@@ -192,7 +192,9 @@ int OpenGameFiles(GameFiles* files);
 
 // Reads every record the analyzer may use, in a few large reads per file
 // through `buffer` (`size` bytes, each read taking as many whole records as
-// fit in it).
+// fit in it). Every record is decoded into the tables before it returns:
+// nothing refers to `buffer` afterwards, which is free again for whatever
+// lent it (the run lends the colour list's).
 void LoadGameRecords(GameFiles* files, std::uint8_t* buffer, std::size_t size);
 
 // Whether the deployment records 1 ... 1000, or the colony records, are all

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "analyzer/score_table.h"
-#include "shared/text_output.h"
+#include "analyzer/text_output.h"
 
 namespace wealth {
 

@@ -27,7 +27,7 @@
 #include <cstdint>
 
 #include "analyzer/game_files.h"
-#include "shared/running_total.h"
+#include "analyzer/running_total.h"
 #include "shared/stored_values.h"
 #include "shared/value_settings.h"
 

@@ -249,11 +249,7 @@ MenuEnd RunMenu(Screen* screen, SettingsChanges* changes) {
 }
 
 int RunSettingsEditor(Screen* screen) {
-  // Before the settings file is opened: it must never become standard
-  // output, which the failure report is written to.
-  if (!platform::PrepareFiles()) {
-    Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
-  }
+  PrepareStandardStreams();  // before the settings file is opened
   SettingsChanges changes{LoadSettingsOrDefaults()};
   if (RunMenu(screen, &changes) != MenuEnd::kSave) return kInterruptStatus;
   // A file that cannot be read now gets the record the menu showed.

@@ -57,8 +57,6 @@ void AddEscaped(ShowText* out, std::string_view text) {
                    shown, EscapeForShow(text, false, shown, sizeof shown)));
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 bool IsControl(char c) {
   auto code = static_cast<unsigned char>(c);
   return code < 32 || code == 127;
@@ -125,16 +123,8 @@ void ReadWeight(std::string_view value, Assignment* a) {
   a->why = {};
 }
 
-FailureCause Because(std::string_view reason) {
+FailureCause RefusalCause(std::string_view reason) {
   return FailureCause{{}, 0, reason};
-}
-
-void OpenStandardStreams() {
-  // Before the settings file is opened: it must never become standard
-  // output, which the lines and the failure report are written to.
-  if (!platform::PrepareFiles()) {
-    Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
-  }
 }
 
 void WriteShown(const ShowText& text) {
@@ -206,13 +196,13 @@ void Apply(const Assignment& assignment, ValueSettings* settings) {
 }
 
 int ShowSettings(int count, char* const* items) {
-  OpenStandardStreams();
+  PrepareStandardStreams();  // before the settings file is opened
   // Every item is checked before the file is opened: the first one refused
   // stops the run with nothing printed.
   for (int i = 0; i < count; ++i) {
     if (ItemNamed(items[i]) == 0) {
       QuotedReason reason = Quote("not an item from 1 to 27", items[i]);
-      Fail(kInvalidNumber, Step::kShowItemRefused, Because(reason.view()));
+      Fail(kInvalidNumber, Step::kShowItemRefused, RefusalCause(reason.view()));
     }
   }
   ValueSettings settings = DefaultSettings();
@@ -245,10 +235,10 @@ int ShowSettings(int count, char* const* items) {
 }
 
 int SetSettings(int count, char* const* assignments) {
-  OpenStandardStreams();
+  PrepareStandardStreams();  // before the settings file is opened
   if (count == 0) {
     Fail(kInvalidNumber, Step::kSetAssignmentRefused,
-         Because("no N=VALUE follows --set"));
+         RefusalCause("no N=VALUE follows --set"));
   }
   // Every assignment is checked before the file is touched: the first one
   // refused stops the run with nothing written.
@@ -256,7 +246,7 @@ int SetSettings(int count, char* const* assignments) {
     Assignment a = ReadAssignment(assignments[i]);
     if (a.code != 0) {
       QuotedReason reason = Quote(a.why, assignments[i]);
-      Fail(a.code, a.step, Because(reason.view()));
+      Fail(a.code, a.step, RefusalCause(reason.view()));
     }
   }
   // The items are set onto the record the save reads under its lock, its

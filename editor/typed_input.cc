@@ -14,8 +14,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 LineEnd NeedLine(Screen* screen, TypedInput* input) {
   if (input->have_line) return LineEnd::kEntered;
   LineEnd end = ReadLine(screen, &input->editor, &input->line);

@@ -26,6 +26,9 @@ inline constexpr std::size_t kWholeRunLimit = 32;
 inline constexpr std::size_t kRealRunLimit = kLongestRealText;
 inline constexpr std::size_t kTextLimit = 80;
 
+// A character a number skips before it and ends at: code 32 and below.
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
 // An optional "+" or "-", then decimal digits or "$" and hexadecimal digits,
 // within the 32-bit signed range. False when the text is anything else.
 bool ParseWhole(std::string_view text, std::int32_t* out);

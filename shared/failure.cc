@@ -298,4 +298,10 @@ void SayProblem(std::string_view problem, const FailureCause& cause) {
   std::exit(code);
 }
 
+void PrepareStandardStreams() {
+  if (!platform::PrepareFiles()) {
+    Fail(kTooManyOpenFiles, Step::kStandardStreams, SystemCause());
+  }
+}
+
 }  // namespace wealth

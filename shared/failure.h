@@ -105,6 +105,13 @@ void SetFailureRestore(void (*restore)());
 // runs the atexit handlers (the editor restores the terminal there).
 [[noreturn]] void Fail(int code, Step step, const FailureCause& cause = {});
 
+// To be called before either program opens a file: makes sure that the
+// standard streams are open (platform::PrepareFiles), so that no file
+// opened later can become standard output, which the report is written to;
+// stops with the report (code 4 at the standard streams' step) when that
+// cannot be done.
+void PrepareStandardStreams();
+
 }  // namespace wealth
 
 #endif  // WEALTH_SHARED_FAILURE_H_

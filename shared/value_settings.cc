@@ -111,12 +111,12 @@ SettingsBytes EncodeSettings(const ValueSettings& settings) {
 
 namespace {
 
-FailureCause Because(int error, std::string_view reason = {}) {
+FailureCause SettingsFileCause(int error, std::string_view reason = {}) {
   return FailureCause{kSettingsFileName, error, reason};
 }
 
 FailureCause ShortFileCause() {
-  return Because(0, "the file ends before the 243-byte record");
+  return SettingsFileCause(0, "the file ends before the 243-byte record");
 }
 
 }  // namespace
@@ -124,7 +124,8 @@ FailureCause ShortFileCause() {
 ValueSettings ReadSettings(platform::FileHandle file) {
   if (!platform::LockFile(file, platform::LockKind::kShared,
                           kSettingsLockWaitMs)) {
-    Fail(kAccessDenied, Step::kSettingsRead, Because(platform::LastError()));
+    Fail(kAccessDenied, Step::kSettingsRead,
+         SettingsFileCause(platform::LastError()));
   }
   SettingsBytes bytes;
   bool whole = platform::ReadExactAt(file, 0, bytes.data(), bytes.size());
@@ -132,7 +133,7 @@ ValueSettings ReadSettings(platform::FileHandle file) {
   platform::UnlockFile(file);
   if (!whole) {
     Fail(kReadFailure, Step::kSettingsRead,
-         error != 0 ? Because(error) : ShortFileCause());
+         error != 0 ? SettingsFileCause(error) : ShortFileCause());
   }
   return DecodeSettings(bytes);
 }
@@ -194,7 +195,8 @@ bool Overwrite(platform::FileHandle file, const SettingsBytes& bytes,
 }
 
 FailureCause SizeLimitCause() {
-  return Because(0, "the file-size limit is below the 243-byte record");
+  return SettingsFileCause(0,
+                           "the file-size limit is below the 243-byte record");
 }
 
 // Whether the settings file may be saved into: only a file of its own,
@@ -233,7 +235,7 @@ SettingsBytes RecordToWrite(platform::RewriteFile* target,
   if (unreadable == UnreadableRecord::kRefuse) {
     if (!target->readable) {
       GiveUp(target, kAccessDenied, Step::kSettingsCreate,
-             Because(target->read_error));
+             SettingsFileCause(target->read_error));
     }
     GiveUp(target, kReadFailure, Step::kSettingsRead, ShortFileCause());
   }
@@ -269,7 +271,7 @@ void RewriteLocked(platform::RewriteFile* target,
   OldContents old;
   if (target->readable && !Remember(target->file, &old)) {
     GiveUp(target, kWriteFailure, Step::kSettingsWrite,
-           Because(platform::LastError()));
+           SettingsFileCause(platform::LastError()));
   }
   if (!target->readable) old.size = platform::FileSize(target->file);
   SettingsBytes bytes = RecordToWrite(target, old, changes, unreadable);
@@ -277,13 +279,13 @@ void RewriteLocked(platform::RewriteFile* target,
     GiveUp(target, kWriteFailure, Step::kSettingsWrite, SizeLimitCause());
   }
   if (!Overwrite(target->file, bytes, old.size)) {
-    FailureCause cause = Because(platform::LastError());
+    FailureCause cause = SettingsFileCause(platform::LastError());
     if (target->readable) PutBack(target->file, old);
     GiveUp(target, kWriteFailure, Step::kSettingsWrite, cause);
   }
   platform::UnlockFile(target->file);
   if (!platform::Close(&target->file)) {
-    FailureCause cause = Because(platform::LastError());
+    FailureCause cause = SettingsFileCause(platform::LastError());
     if (target->readable) PutBackAfterClose(*target, old, bytes);
     Fail(kWriteFailure, Step::kSettingsClose, cause);
   }
@@ -297,14 +299,15 @@ void RewriteLocked(platform::RewriteFile* target,
 void SaveInPlace(platform::RewriteFile* target, const SettingsChanges& changes,
                  UnreadableRecord unreadable) {
   if (int cause = RefusalOf(target->file)) {
-    GiveUp(target, kAccessDenied, Step::kSettingsCreate, Because(cause));
+    GiveUp(target, kAccessDenied, Step::kSettingsCreate,
+           SettingsFileCause(cause));
   }
   // Waited for before the signals are held: an interrupt still ends a save
   // that waits.
   if (!platform::LockFile(target->file, platform::LockKind::kExclusive,
                           kSettingsLockWaitMs)) {
     GiveUp(target, kAccessDenied, Step::kSettingsCreate,
-           Because(platform::LastError()));
+           SettingsFileCause(platform::LastError()));
   }
   platform::HoldEndingSignals();
   RewriteLocked(target, changes, unreadable);
@@ -332,7 +335,7 @@ bool PublishRecord(const platform::HostPath& path, const SettingsBytes& bytes) {
   platform::HostPath temporary;
   platform::FileHandle file;
   if (int code = platform::CreateTemporaryBeside(path, &temporary, &file)) {
-    Fail(code, Step::kSettingsCreate, Because(platform::LastError()));
+    Fail(code, Step::kSettingsCreate, SettingsFileCause(platform::LastError()));
   }
   if (!platform::FitsSizeLimit(bytes.size())) {
     GiveUpNew(&file, temporary, kWriteFailure, Step::kSettingsWrite,
@@ -341,11 +344,11 @@ bool PublishRecord(const platform::HostPath& path, const SettingsBytes& bytes) {
   if (!platform::WriteAllAt(file, 0, bytes.data(), bytes.size()) ||
       !platform::FlushToDisk(file)) {
     GiveUpNew(&file, temporary, kWriteFailure, Step::kSettingsWrite,
-              Because(platform::LastError()));
+              SettingsFileCause(platform::LastError()));
   }
   if (!platform::Close(&file)) {
     GiveUpNew(&file, temporary, kWriteFailure, Step::kSettingsClose,
-              Because(platform::LastError()));
+              SettingsFileCause(platform::LastError()));
   }
   bool leftover = false;
   if (int code = platform::PublishNew(temporary, path, &leftover)) {
@@ -354,7 +357,7 @@ bool PublishRecord(const platform::HostPath& path, const SettingsBytes& bytes) {
       return false;
     }
     GiveUpNew(&file, temporary, code, Step::kSettingsCreate,
-              Because(platform::LastError()));
+              SettingsFileCause(platform::LastError()));
   }
   if (leftover) {
     SayProblem(
@@ -364,7 +367,8 @@ bool PublishRecord(const platform::HostPath& path, const SettingsBytes& bytes) {
   }
   // The file stays when this fails: a save that joined it may be in it.
   if (!platform::FlushDirectoryOf(path)) {
-    Fail(kWriteFailure, Step::kSettingsWrite, Because(platform::LastError()));
+    Fail(kWriteFailure, Step::kSettingsWrite,
+         SettingsFileCause(platform::LastError()));
   }
   return true;
 }
@@ -390,7 +394,8 @@ Saved SaveSettings(const SettingsChanges& changes,
   for (int attempt = 0;; ++attempt) {
     platform::RewriteFile target;
     if (int code = platform::OpenForRewrite(kSettingsFileName, &target)) {
-      Fail(code, Step::kSettingsCreate, Because(platform::LastError()));
+      Fail(code, Step::kSettingsCreate,
+           SettingsFileCause(platform::LastError()));
     }
     if (!target.missing) {
       SaveInPlace(&target, changes, unreadable);
@@ -400,7 +405,8 @@ Saved SaveSettings(const SettingsChanges& changes,
       return Saved::kCreated;
     }
     if (attempt == kJoinAttempts) {
-      Fail(kAccessDenied, Step::kSettingsCreate, Because(platform::kNameTaken));
+      Fail(kAccessDenied, Step::kSettingsCreate,
+           SettingsFileCause(platform::kNameTaken));
     }
   }
 }

@@ -28,8 +28,9 @@ int Note(int error) {
   return error;
 }
 
-// The same for a call that reports failure as false.
-bool Failed() {
+// Keeps errno as why the call failed, for a call that reports failure as
+// false; returns false.
+bool FailWithErrno() {
   Note(errno);
   return false;
 }
@@ -108,12 +109,12 @@ bool ExtendPathWithMatch(HostPath* path, std::size_t dir_length,
   return found && ExtendPath(path, best);
 }
 
-// How the components of a name are treated.
-enum class LastPart {
+// How every component of a name is looked up on the host.
+enum class ComponentLookup {
   kExact,     // every component as written, nothing looked up
-  kMatch,     // matched ignoring case, like a directory
-  kAsWritten  // kept as written (the name a file is created under); the
-              // directories on the way are matched
+  kMatch,     // every component matched ignoring case where it exists
+  kAsWritten  // the last kept as written (the name a file is created
+              // under); the directories on the way are matched
 };
 
 // The name without its drive prefix ("C:"), which stands for the root when
@@ -148,12 +149,12 @@ std::string_view TakeComponent(std::string_view* rest, bool* last) {
 // path not found; a missing last component stays as written, for the open
 // to say so. Returns 0 or a DOS code.
 int AddComponent(HostPath* out, std::string_view part, bool last,
-                 LastPart mode) {
+                 ComponentLookup mode) {
   std::size_t dir_length = out->length;
   if (!ExtendPath(out, part)) return kPathNotFound;
-  bool as_written = mode == LastPart::kExact ||
-                    (last && mode == LastPart::kAsWritten) || part == "." ||
-                    part == ".." || Exists(out->c_str());
+  bool as_written = mode == ComponentLookup::kExact ||
+                    (last && mode == ComponentLookup::kAsWritten) ||
+                    part == "." || part == ".." || Exists(out->c_str());
   if (!as_written) {
     out->length = dir_length;
     out->chars[dir_length] = '\0';
@@ -169,7 +170,7 @@ int AddComponent(HostPath* out, std::string_view part, bool last,
 }
 
 // Builds the host path for a DOS name. Returns 0 or a DOS code.
-int MapName(std::string_view dos_name, LastPart mode, HostPath* out) {
+int MapName(std::string_view dos_name, ComponentLookup mode, HostPath* out) {
   out->length = 0;
   out->chars[0] = '\0';
   // A NUL would end the host path early, so that the name reached a file
@@ -256,12 +257,12 @@ int OpenHost(const HostPath& path, int flags, FileHandle* out) {
 // that cannot be mapped at all sets `*code` instead.
 int OpenExactFirst(std::string_view dos_name, int flags, HostPath* mapped,
                    FileHandle* out, int* code) {
-  if ((*code = MapName(dos_name, LastPart::kExact, mapped)) != 0) {
+  if ((*code = MapName(dos_name, ComponentLookup::kExact, mapped)) != 0) {
     return 0;
   }
   int error = OpenHostError(*mapped, flags, out);
   if (error != ENOENT) return error;
-  if ((*code = MapName(dos_name, LastPart::kMatch, mapped)) != 0) {
+  if ((*code = MapName(dos_name, ComponentLookup::kMatch, mapped)) != 0) {
     return 0;
   }
   return OpenHostError(*mapped, flags, out);
@@ -286,7 +287,7 @@ FileIdentity IdentityFrom(const struct stat& st) {
 bool Blocking(FileHandle file) {
   // O_NONBLOCK is the only status flag this layer opens with, so clearing
   // them all clears it (the access mode is not a status flag).
-  return fcntl(Fd(file), F_SETFL, 0) == 0 || Failed();
+  return fcntl(Fd(file), F_SETFL, 0) == 0 || FailWithErrno();
 }
 
 // Closes `file`, which is not to be used for `cause` (a system error or one
@@ -304,12 +305,13 @@ int Refuse(FileHandle* file, int cause, const HostPath& path) {
 // opened as the exact name would be, so that a directory "qzvalue.clr"
 // fails the create as "QZVALUE.CLR" would. Returns 0 or a DOS code.
 int OpenOutputEntry(std::string_view dos_name, PendingOutput* entry) {
-  if (int code = MapName(dos_name, LastPart::kExact, &entry->path)) {
+  if (int code = MapName(dos_name, ComponentLookup::kExact, &entry->path)) {
     return code;
   }
   int error = OpenHostError(entry->path, kOutputFlags, &entry->file);
   if (error == ENOENT) {
-    if (int code = MapName(dos_name, LastPart::kAsWritten, &entry->path)) {
+    if (int code =
+            MapName(dos_name, ComponentLookup::kAsWritten, &entry->path)) {
       return code;
     }
     HostPath variant;
@@ -336,8 +338,8 @@ int OpenOutputEntry(std::string_view dos_name, PendingOutput* entry) {
 
 void HostNameOf(std::string_view dos_name, HostPath* out) {
   int saved = g_last_error;  // a message about the last failure is made
-  if (MapName(dos_name, LastPart::kMatch, out) != 0 &&
-      MapName(dos_name, LastPart::kExact, out) != 0) {
+  if (MapName(dos_name, ComponentLookup::kMatch, out) != 0 &&
+      MapName(dos_name, ComponentLookup::kExact, out) != 0) {
     CopyAsWritten(dos_name, out);
   }
   g_last_error = saved;
@@ -400,7 +402,7 @@ int ClaimOutput(PendingOutput* output) {
 
 bool IdentityOf(FileHandle file, FileIdentity* out) {
   struct stat st;
-  if (!Describe(file, &st)) return Failed();
+  if (!Describe(file, &st)) return FailWithErrno();
   *out = IdentityFrom(st);
   return true;
 }
@@ -408,9 +410,10 @@ bool IdentityOf(FileHandle file, FileIdentity* out) {
 bool IdentityOfNamed(std::string_view dos_name, FileIdentity* out) {
   HostPath path;
   struct stat st;
-  if (MapName(dos_name, LastPart::kExact, &path) != 0) return false;
+  if (MapName(dos_name, ComponentLookup::kExact, &path) != 0) return false;
   if (stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT || MapName(dos_name, LastPart::kMatch, &path) != 0 ||
+    if (errno != ENOENT ||
+        MapName(dos_name, ComponentLookup::kMatch, &path) != 0 ||
         stat(path.c_str(), &st) != 0) {
       return false;
     }
@@ -608,7 +611,7 @@ bool FlushDirectoryOf(const HostPath& path) {
 }
 
 bool RemoveFile(const HostPath& path) {
-  return unlink(path.c_str()) == 0 || Failed();
+  return unlink(path.c_str()) == 0 || FailWithErrno();
 }
 
 bool FitsSizeLimit(std::uint64_t size) {
@@ -650,7 +653,7 @@ bool WriteAll(FileHandle file, const void* data, std::size_t size) {
   auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t n = Retried([&] { return write(Fd(file), bytes, size); });
-    if (n < 0) return Failed();
+    if (n < 0) return FailWithErrno();
     bytes += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -664,7 +667,7 @@ bool WriteAllAt(FileHandle file, std::uint64_t offset, const void* data,
     ssize_t n = Retried([&] {
       return pwrite(Fd(file), bytes, size, static_cast<off_t>(offset));
     });
-    if (n < 0) return Failed();
+    if (n < 0) return FailWithErrno();
     bytes += n;
     offset += static_cast<std::uint64_t>(n);
     size -= static_cast<std::size_t>(n);
@@ -694,15 +697,15 @@ bool SetSize(FileHandle file, std::uint64_t size) {
   return Retried([&] {
            return ftruncate(Fd(file), static_cast<off_t>(size));
          }) == 0 ||
-         Failed();
+         FailWithErrno();
 }
 
 bool FlushToDisk(FileHandle file) {
-  return Retried([&] { return fsync(Fd(file)); }) == 0 || Failed();
+  return Retried([&] { return fsync(Fd(file)); }) == 0 || FailWithErrno();
 }
 
 bool FlushDataToDisk(FileHandle file) {
-  return Retried([&] { return fdatasync(Fd(file)); }) == 0 || Failed();
+  return Retried([&] { return fdatasync(Fd(file)); }) == 0 || FailWithErrno();
 }
 
 bool Close(FileHandle* file) {
@@ -710,7 +713,7 @@ bool Close(FileHandle* file) {
   int fd = Fd(*file);
   *file = FileHandle{};
   // On Linux the descriptor is gone even when close reports EINTR.
-  return close(fd) == 0 || errno == EINTR || Failed();
+  return close(fd) == 0 || errno == EINTR || FailWithErrno();
 }
 
 bool PrepareFiles() {
@@ -719,15 +722,15 @@ bool PrepareFiles() {
   // still fails as it would have (EBADF) and no file opened later can
   // become standard input, output or error. One poll finds the closed ones.
   pollfd streams[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-  if (Retried([&] { return poll(streams, 3, 0); }) < 0) return Failed();
+  if (Retried([&] { return poll(streams, 3, 0); }) < 0) return FailWithErrno();
   for (int fd = 0; fd < 3; ++fd) {
     if ((streams[fd].revents & POLLNVAL) == 0) continue;
     int flags = fd == 0 ? O_WRONLY : O_RDONLY;
     int null = Retried([&] { return open("/dev/null", flags); });
     if (null < 0) null = open("/", O_RDONLY);  // no /dev: a directory serves
-    if (null < 0) return Failed();
+    if (null < 0) return FailWithErrno();
     if (null != fd) {  // the lower ones are open, so this is not expected
-      if (dup2(null, fd) != fd) return Failed();
+      if (dup2(null, fd) != fd) return FailWithErrno();
       close(null);
     }
   }

@@ -53,7 +53,7 @@ int Note(int error) {
 }
 
 // The same for a call that reports failure as false.
-bool Failed() {
+bool FailWithLastError() {
   Note(static_cast<int>(GetLastError()));
   return false;
 }
@@ -84,7 +84,7 @@ int DosCode(DWORD error) {
 bool Widen(const HostPath& path, WideName* out) {
   int n = MultiByteToWideChar(CP_OEMCP, 0, path.c_str(), -1, out->chars,
                               static_cast<int>(std::size(out->chars)));
-  return n > 0 || Failed();
+  return n > 0 || FailWithLastError();
 }
 
 int CopyName(std::string_view dos_name, HostPath* out) {
@@ -178,7 +178,7 @@ bool IdentityOfHandle(HANDLE h, FileIdentity* out) {
     *out = FileIdentity{};  // no file index to compare: nothing it is
     return true;
   }
-  if (!GetFileInformationByHandle(h, &info)) return Failed();
+  if (!GetFileInformationByHandle(h, &info)) return FailWithLastError();
   out->volume = info.dwVolumeSerialNumber;
   out->index = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
   out->regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -419,7 +419,8 @@ bool FlushDirectoryOf(const HostPath&) { return true; }
 
 bool RemoveFile(const HostPath& path) {
   WideName name;
-  return Widen(path, &name) && (DeleteFileW(name.chars) != 0 || Failed());
+  return Widen(path, &name) &&
+         (DeleteFileW(name.chars) != 0 || FailWithLastError());
 }
 
 // Windows sets no file-size limit on a process.
@@ -428,7 +429,7 @@ bool FitsSizeLimit(std::uint64_t) { return true; }
 long long FileSize(FileHandle file) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(AsHandle(file), &size)) {
-    Failed();
+    FailWithLastError();
     return -1;
   }
   return size.QuadPart;
@@ -444,7 +445,7 @@ long long ReadAt(FileHandle file, std::uint64_t offset, void* buffer,
     if (!ReadFile(AsHandle(file), bytes + done, Piece(size - done), &got,
                   &where)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
-      Failed();
+      FailWithLastError();
       return -1;
     }
     if (got == 0) break;
@@ -459,9 +460,9 @@ bool WriteAll(FileHandle file, const void* data, std::size_t size) {
   while (size > 0) {
     DWORD written = 0;
     if (!WriteFile(AsHandle(file), bytes, Piece(size), &written, nullptr)) {
-      return Failed();
+      return FailWithLastError();
     }
-    if (written == 0) return Failed();
+    if (written == 0) return FailWithLastError();
     bytes += written;
     size -= written;
   }
@@ -478,7 +479,7 @@ bool WriteAllAt(FileHandle file, std::uint64_t offset, const void* data,
     if (!WriteFile(AsHandle(file), bytes + done, Piece(size - done), &written,
                    &where) ||
         written == 0) {
-      return Failed();
+      return FailWithLastError();
     }
     done += written;
   }
@@ -502,11 +503,11 @@ bool SetSize(FileHandle file, std::uint64_t size) {
   return (SetFilePointerEx(h, zero, &here, FILE_CURRENT) &&
           SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h) &&
           SetFilePointerEx(h, here, nullptr, FILE_BEGIN)) ||
-         Failed();
+         FailWithLastError();
 }
 
 bool FlushToDisk(FileHandle file) {
-  return FlushFileBuffers(AsHandle(file)) != 0 || Failed();
+  return FlushFileBuffers(AsHandle(file)) != 0 || FailWithLastError();
 }
 
 bool FlushDataToDisk(FileHandle file) { return FlushToDisk(file); }
@@ -515,7 +516,7 @@ bool Close(FileHandle* file) {
   if (!IsOpen(*file)) return true;
   HANDLE h = AsHandle(*file);
   *file = FileHandle{};
-  return CloseHandle(h) != 0 || Failed();
+  return CloseHandle(h) != 0 || FailWithLastError();
 }
 
 // Windows hands out no handle twice: a file opened later can never become

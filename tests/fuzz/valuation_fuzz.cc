@@ -38,7 +38,7 @@
 #include "analyzer/game_files.h"
 #include "analyzer/valuation.h"
 #include "reference.h"
-#include "shared/running_total.h"
+#include "analyzer/running_total.h"
 #include "shared/stored_values.h"
 #include "shared/value_settings.h"
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "shared/platform/file_system.h"
-#include "shared/text_output.h"
 #include "test_support.h"
 
 namespace wealth {
@@ -79,18 +78,6 @@ TEST(FailureReport, EscapeForShowShowsOnlyWhatIsSafe) {
 }
 
 #ifndef _WIN32  // needs fork
-TEST(FailureReport, FollowsGatheredOutputAndSetsExitStatus) {
-  auto child = testing_support::RunInChild([] {
-    TextOut* out = StandardOutputText();  // a pipe: gathered, not line mode
-    WriteLine(out, "Opening Data Files");
-    Write(out, "partial");
-    Fail(kNumberTooLarge, Step::kPlayerTotal);
-  });
-  EXPECT_EQ(child.status, 205);
-  EXPECT_EQ(child.output,
-            "Opening Data Files\r\npartialRuntime error 205 at 0004:0010.\r\n");
-}
-
 // The line on standard error after the report: the program, the step in
 // words, the file as the host names it, and the reason: the system's for
 // an error number, the file layer's own, or the caller's text.

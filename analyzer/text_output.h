@@ -5,12 +5,13 @@
 // otherwise the buffer is written when it fills, on Flush and on Close. A
 // write that fails stops the program with code 101 at the stream's step.
 
-#ifndef WEALTH_SHARED_TEXT_OUTPUT_H_
-#define WEALTH_SHARED_TEXT_OUTPUT_H_
+#ifndef WEALTH_ANALYZER_TEXT_OUTPUT_H_
+#define WEALTH_ANALYZER_TEXT_OUTPUT_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -72,6 +73,17 @@ inline void WriteLineEnd(TextOut* out) {
 // Writes `bytes` and a line end.
 void WriteLine(TextOut* out, std::string_view bytes);
 
+// The stream's buffer lent out as room to work in, while the stream has
+// gathered nothing: the run reads the game's records through the colour
+// list's before the list's first line, so that it needs no buffer of its
+// own (one would cost some 20 page faults a run). The borrower must be done
+// with it before anything is written to the stream. Lending a buffer that
+// holds text would lose it: that stops the program (abort).
+inline std::uint8_t* LendBuffer(TextOut* out) {
+  if (out->used != 0) std::abort();
+  return reinterpret_cast<std::uint8_t*>(out->buffer.data());
+}
+
 // Flushes, cuts the file to the bytes written since Attach when it is
 // longer (another run wrote a longer text into it meanwhile), puts it on
 // the disk and closes it; a failed cut, flush to the disk or close stops
@@ -94,4 +106,4 @@ void SayGatheredLines();
 
 }  // namespace wealth
 
-#endif  // WEALTH_SHARED_TEXT_OUTPUT_H_
+#endif  // WEALTH_ANALYZER_TEXT_OUTPUT_H_

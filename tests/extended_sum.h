@@ -3,8 +3,8 @@
 // their sums only inside a running total (AddGeneralProduct, on six-byte
 // totals), which the tests judge by it; extended_test checks it against
 // exact arithmetic and, where the compiler has it, the x87 itself.
-#ifndef WEALTH_TESTS_SHARED_EXTENDED_SUM_H_
-#define WEALTH_TESTS_SHARED_EXTENDED_SUM_H_
+#ifndef WEALTH_TESTS_EXTENDED_SUM_H_
+#define WEALTH_TESTS_EXTENDED_SUM_H_
 
 #include <cstdint>
 
@@ -50,4 +50,4 @@ inline Extended Add(const Extended& a, const Extended& b) {
 
 }  // namespace wealth
 
-#endif  // WEALTH_TESTS_SHARED_EXTENDED_SUM_H_
+#endif  // WEALTH_TESTS_EXTENDED_SUM_H_

@@ -1,4 +1,4 @@
-#include "shared/text_output.h"
+#include "analyzer/text_output.h"
 
 #include <cstring>
 
@@ -10,8 +10,10 @@ namespace {
 constinit TextOut g_standard_output{};
 bool g_standard_output_ready = false;
 
-// The buffer is taken before it is written, so that a signal's last words
-// (FlushStandardOutputQuietly) never write the same lines a second time.
+// The buffer is taken before it is written, so that the last words on the
+// way out (FlushStandardOutputQuietly after a failure report,
+// SayGatheredLines after a signal) never write the same lines a second
+// time.
 void WriteBuffer(TextOut* out) {
   if (out->used == 0) return;
   std::size_t n = out->used;

@@ -13,8 +13,8 @@
 //    trips, starting from the exact sum of the terms before it: each term's
 //    roundings done in integers on the six-byte total.
 
-#ifndef WEALTH_SHARED_RUNNING_TOTAL_H_
-#define WEALTH_SHARED_RUNNING_TOTAL_H_
+#ifndef WEALTH_ANALYZER_RUNNING_TOTAL_H_
+#define WEALTH_ANALYZER_RUNNING_TOTAL_H_
 
 #include <cstdint>
 
@@ -130,4 +130,4 @@ SixByteReal TotalOf(const RunningTotal& total, const ExactUnit& unit);
 
 }  // namespace wealth
 
-#endif  // WEALTH_SHARED_RUNNING_TOTAL_H_
+#endif  // WEALTH_ANALYZER_RUNNING_TOTAL_H_

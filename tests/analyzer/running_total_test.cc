@@ -1,4 +1,4 @@
-#include "shared/running_total.h"
+#include "analyzer/running_total.h"
 
 #include <gtest/gtest.h>
 

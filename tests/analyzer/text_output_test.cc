@@ -1,4 +1,4 @@
-#include "shared/text_output.h"
+#include "analyzer/text_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "shared/failure.h"
 #include "test_support.h"
 
 namespace wealth {
@@ -115,6 +116,30 @@ TEST(TextOutput, GatheredLinesAreSaidWithoutWaiting) {
     EXPECT_EQ(child.status, 0) << (full ? "full pipe" : "pipe with room");
     EXPECT_EQ(child.output, full ? "" : "Computing Wealth For:\r\n");
   }
+}
+
+// The console stream registers its flush with the failure report: what it
+// has gathered stands in front of the report.
+TEST(FailureReport, FollowsGatheredOutputAndSetsExitStatus) {
+  auto child = RunInChild([] {
+    TextOut* out = StandardOutputText();  // a pipe: gathered, not line mode
+    WriteLine(out, "Opening Data Files");
+    Write(out, "partial");
+    Fail(kNumberTooLarge, Step::kPlayerTotal);
+  });
+  EXPECT_EQ(child.status, 205);
+  EXPECT_EQ(child.output,
+            "Opening Data Files\r\npartialRuntime error 205 at 0004:0010.\r\n");
+}
+
+// A buffer is lent only while it holds no text: lent later, the gathered
+// text would be written over.
+TEST(TextOutput, LendsItsBufferOnlyWhileEmpty) {
+  FileText empty(false);
+  EXPECT_EQ(LendBuffer(&empty.out),
+            reinterpret_cast<std::uint8_t*>(empty.out.buffer.data()));
+  Write(&empty.out, "Player #");
+  EXPECT_EXIT(LendBuffer(&empty.out), testing_support::EndedByAbort, "");
 }
 
 }  // namespace
