@@ -36,9 +36,9 @@
 #include <vector>
 
 #include "analyzer/game_files.h"
+#include "analyzer/running_total.h"
 #include "analyzer/valuation.h"
 #include "reference.h"
-#include "analyzer/running_total.h"
 #include "shared/stored_values.h"
 #include "shared/value_settings.h"
 
