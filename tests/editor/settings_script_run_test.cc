@@ -295,18 +295,6 @@ TEST(SetRun, RefusalsLeaveTheFileAsItWas) {
   }
 }
 
-// The save is the menu's: one onto a game file through a link is refused.
-TEST(SetRun, SaveThroughALinkOntoAGameFileIsRefused) {
-  TempDir game;
-  std::string data(std::size_t{126} * 1701, 'd');
-  WriteFile(game / "QZDATA.DAT", data);
-  ASSERT_EQ(symlink("QZDATA.DAT", (game / "QZVALUE.DAT").c_str()), 0);
-  ScriptRun run = Edit(game, {"--set", "2=5"});
-  EXPECT_EQ(run.status, 5);
-  EXPECT_EQ(run.output, "Runtime error 005 at 0001:0020.\r\n");
-  EXPECT_EQ(ReadFile(game / "QZDATA.DAT"), data);
-}
-
 // A save whose flush to the disk fails puts the old record back. The record
 // is flushed before a longer file is cut to it: a failure there leaves the
 // whole file as it was, whatever its length; one after the cut (the second

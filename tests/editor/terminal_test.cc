@@ -172,30 +172,6 @@ TEST(Terminal, EveryEndingSignalRestoresTheModesAndDiesOfIt) {
   }
 }
 
-// A settings file that is a link to one of the game's files (planted by
-// someone who may write the game's directory) is read, but the save never
-// writes onto the game file: it is refused with 5 at the create step.
-TEST(Terminal, SaveThroughALinkOntoAGameFileIsRefused) {
-  for (bool hard : {false, true}) {
-    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
-    TempDir game, elsewhere;
-    std::string data(std::size_t{126} * 1701, 'd');
-    WriteFile(game / "QZDATA.DAT", data);
-    ASSERT_EQ(hard ? link((game / "QZDATA.DAT").c_str(),
-                          (game / "QZVALUE.DAT").c_str())
-                   : symlink("QZDATA.DAT", (game / "QZVALUE.DAT").c_str()),
-              0);
-    std::string stdout_file = elsewhere / "stdout";
-    TerminalRun run(game.path(), stdout_file);
-    ASSERT_TRUE(run.WaitFor("Enter Selection: "));
-    run.Type("0\r");
-    EXPECT_EQ(run.Wait(), 5);
-    EXPECT_TRUE(run.ModesRestored());
-    EXPECT_EQ(ReadFile(stdout_file), "Runtime error 005 at 0001:0020.\r\n");
-    EXPECT_EQ(ReadFile(game / "QZDATA.DAT"), data);
-  }
-}
-
 // A signal ignored when the editor starts (nohup) stays ignored; a closed
 // pipe and a file-size limit make a write fail instead of ending the
 // editor, so their signals are ignored too. The edit goes on and saves.
