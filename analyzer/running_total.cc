@@ -70,13 +70,13 @@ bool AddGeneralProduct(SixByteParts* total, std::uint64_t product, int low,
   if (above >= 65) return RoundTopToSixByte(x, exponent, x_negative, total);
   // The exact sum in two words: y moved down by `above` places.
   UInt128 m;
-  bool sticky = false;
   std::uint64_t y_high = above < 64 ? y >> above : 0;
   std::uint64_t y_low = above > 0 ? y << (64 - above) : 0;
   if (x_negative == y_negative) {
     m = UInt128::FromWords(x + y_high, y_low);
-    if (m.high() < x) {  // carried out: one place up, the bit moved out sticky
-      sticky = (y_low & 1) != 0;
+    if (m.high() < x) {  // carried out: one place up
+      // Nothing is lost: a carry needs y_high, so y lies under 64 places
+      // down and the low word's last bit, moved out, is a zero.
       m = (m >> 1) | UInt128::FromWords(std::uint64_t{1} << 63, 0);
       ++exponent;
     }
@@ -89,7 +89,7 @@ bool AddGeneralProduct(SixByteParts* total, std::uint64_t product, int low,
       exponent -= 128 - length;
     }
   }
-  Extended sum = RoundTop(x_negative, m, exponent + 63, sticky);
+  Extended sum = RoundTop(x_negative, m, exponent + 63, false);
   return RoundTopToSixByte(sum.significand, sum.exponent - 63, x_negative,
                            total);
 }
