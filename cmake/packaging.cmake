@@ -52,10 +52,18 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 # commit when the environment has none.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
 set(CPACK_WEALTH_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+# Nor do the umask, the file system or the user who packs count: the staged
+# files' modes are set before CPack packs them (directories 0755, files 0644
+# or 0755), and what CPack takes from them is mended after.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/staged_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/repack.cmake)
 
 if(WEALTH_FLAT_INSTALL)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # cmake/repack.cmake writes CPack's zip again with Info-ZIP's zip.
+  find_program(WEALTH_ZIP zip)
+  set(CPACK_WEALTH_ZIP ${WEALTH_ZIP})
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -74,11 +82,6 @@ else()
   endif()
   # Depends is whatever the programs link dynamically (both are static).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # Directories are 0755 and files 0644 or 0755, whatever the umask of the
-  # machine that builds the package.
-  set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE
-    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   # One package of every component, the Debian-only one (doc/CMakeLists.txt)
   # included, which a plain cmake --install leaves out.
   get_cmake_property(CPACK_COMPONENTS_ALL COMPONENTS)

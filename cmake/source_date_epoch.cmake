@@ -12,6 +12,10 @@
 # the top-level CMakeLists.txt); the pages, the README and the changelog are
 # compressed without a time (doc/CMakeLists.txt).
 
+# A zip entry's date is a wall-clock time, written in the local time zone:
+# written in UTC, it is the same wherever the package is made.
+set(ENV{TZ} UTC)
+
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   return()
 endif()
