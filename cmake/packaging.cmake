@@ -6,21 +6,27 @@
 
 if(WEALTH_FLAT_INSTALL)
   set(wealth_bin_dir .)
-  set(wealth_doc_dir .)
 else()
   set(wealth_bin_dir ${CMAKE_INSTALL_BINDIR})
-  set(wealth_doc_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 install(TARGETS wealthrank wealthedit RUNTIME DESTINATION ${wealth_bin_dir})
 if(WEALTH_FLAT_INSTALL)
-  install(FILES README.md DESTINATION ${wealth_doc_dir} RENAME README.txt)
   # The Debian layout carries the licence in doc/copyright instead.
-  install(FILES LICENSE DESTINATION ${wealth_doc_dir} RENAME LICENSE.txt)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 else()
-  install(FILES README.md DESTINATION ${wealth_doc_dir})
+  # A stripped install (--strip, and so the package) leaves out the
+  # compiler's notes, the .comment section, as well: nothing reads them.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(program wealthrank wealthedit)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${wealth_bin_dir}/\${program}\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()")
 endif()
-# The manual pages are installed by doc/CMakeLists.txt.
+# The manual pages and the README are installed by doc/CMakeLists.txt.
 
 set(CPACK_PACKAGE_NAME ${WEALTH_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${WEALTH_VERSION})
@@ -41,10 +47,23 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
+# The same bytes from every build of a commit: the archives' times come from
+# SOURCE_DATE_EPOCH, which this file, read as CPack packs, sets from the
+# commit when the environment has none.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
+set(CPACK_WEALTH_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+# Nor do the umask, the file system or the user who packs count: the staged
+# files' modes are set before CPack packs them (directories 0755, files 0644
+# or 0755), and what CPack takes from them is mended after.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/staged_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/repack.cmake)
 
 if(WEALTH_FLAT_INSTALL)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # cmake/repack.cmake writes CPack's zip again with Info-ZIP's zip.
+  find_program(WEALTH_ZIP zip)
+  set(CPACK_WEALTH_ZIP ${WEALTH_ZIP})
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -63,11 +82,6 @@ else()
   endif()
   # Depends is whatever the programs link dynamically (both are static).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # Directories are 0755 and files 0644 or 0755, whatever the umask of the
-  # machine that builds the package.
-  set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE
-    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   # One package of every component, the Debian-only one (doc/CMakeLists.txt)
   # included, which a plain cmake --install leaves out.
   get_cmake_property(CPACK_COMPONENTS_ALL COMPONENTS)

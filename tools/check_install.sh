@@ -16,7 +16,7 @@ cmake --install "$build" --prefix "$tmp/prefix" --strip >/dev/null
 
 status=0
 for file in bin/wealthrank bin/wealthedit share/man/man1/wealthrank.1.gz \
-            share/man/man1/wealthedit.1.gz share/doc/wealth-tools/README.md \
+            share/man/man1/wealthedit.1.gz share/doc/wealth-tools/README.md.gz \
             share/doc/wealth-tools/copyright; do
   if [ ! -f "$tmp/prefix/$file" ]; then
     echo "check_install: $file was not installed" >&2

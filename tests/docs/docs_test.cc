@@ -122,14 +122,14 @@ std::set<int> ManStatuses(const std::string& page) {
 
 const char* const kPages[] = {"wealthrank.1", "wealthedit.1"};
 
-// The README and the developers' guide name a few locations (an example, the
-// steps of one outcome), the record layouts those of the reads, the pages
-// some outside their tables: each must be a step of the code.
+// The READMEs and the developers' guide name a few locations (an example,
+// the steps of one outcome), the record layouts those of the reads, the
+// pages some outside their tables: each must be a step of the code.
 TEST(Documentation, EveryLocationNamedIsAStep) {
   Locations code = CodeLocations();
   for (const char* name :
-       {"README.md", "doc/developers.md", "doc/game-files.md",
-        "doc/wealthrank.1", "doc/wealthedit.1"}) {
+       {"README.md", "doc/windows-readme.txt.in", "doc/developers.md",
+        "doc/game-files.md", "doc/wealthrank.1", "doc/wealthedit.1"}) {
     std::set<std::string> named = NamedLocations(name);
     for (const std::string& location : named) {
       EXPECT_TRUE(code.count(location)) << name << ": " << location;
