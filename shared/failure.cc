@@ -234,6 +234,7 @@ QuotedReason Quote(std::string_view why, std::string_view text,
   auto add = [&](std::string_view piece) {
     std::size_t room = quoted.chars.size() - quoted.length;
     std::size_t n = piece.size() < room ? piece.size() : room;
+    if (n == 0) return;  // an empty view may hold no pointer at all
     std::memcpy(quoted.chars.data() + quoted.length, piece.data(), n);
     quoted.length += n;
   };
