@@ -90,7 +90,7 @@ void DrawMenu(Screen* screen, const ValueSettings& settings) {
 // of blanks typed and the line being typed (both in `input`).
 struct Menu {
   ValueSettings* settings;
-  std::array<bool, kLastWeightItem + 1>* set;  // the items given a value
+  SettingsChanges* changes;  // `settings` is its record
   TypedInput input{};
   bool selected = false;  // the prompt is "Enter New Value: "
   std::size_t blank_lines_before_selection = 0;
@@ -158,7 +158,7 @@ LineEnd EditDirectory(Screen* screen, Menu* menu) {
   } while (Redrawn(screen, *menu, end));
   if (end != LineEnd::kEntered) return end;
   SetTypedDirectory(menu->settings, std::string_view(text.data(), length));
-  (*menu->set)[1] = true;
+  MarkSet(menu->changes, 1);
   return LineEnd::kEntered;
 }
 
@@ -179,7 +179,7 @@ LineEnd EditWeight(Screen* screen, Menu* menu, int item) {
   SixByteReal weight;
   if (valid && TryEncode(value, &weight)) {
     SetWeight(menu->settings, item, weight);
-    (*menu->set)[static_cast<std::size_t>(item)] = true;
+    MarkSet(menu->changes, item);
   } else {
     RingThreeBells(screen);
   }
@@ -228,7 +228,7 @@ ValueSettings LoadSettingsOrDefaults() {
 
 MenuEnd RunMenu(Screen* screen, SettingsChanges* changes) {
   ValueSettings* settings = &changes->record;
-  Menu menu{settings, &changes->set};
+  Menu menu{settings, changes};
   for (;;) {
     DrawMenu(screen, *settings);
     menu.selected = false;

@@ -257,7 +257,7 @@ int SetSettings(int count, char* const* assignments) {
   for (int i = 0; i < count; ++i) {
     Assignment a = ReadAssignment(assignments[i]);
     Apply(a, &changes.record);
-    changes.set[static_cast<std::size_t>(a.item)] = true;
+    MarkSet(&changes, a.item);
   }
   if (SaveSettings(changes, UnreadableRecord::kRefuse) == Saved::kCreated) {
     SayProblem(

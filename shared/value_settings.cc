@@ -53,6 +53,14 @@ ValueSettings DefaultSettings() {
   return s;
 }
 
+void MarkSet(SettingsChanges* changes, int item) {
+  changes->set[static_cast<std::size_t>(item)] = true;
+  if (item == 1 &&
+      changes->record.scoreDirectory.length > changes->directory_written) {
+    changes->directory_written = changes->record.scoreDirectory.length;
+  }
+}
+
 SixByteReal WeightOf(const ValueSettings& settings, int item) {
   return settings.weights[WeightIndex(item)];
 }
@@ -140,12 +148,18 @@ ValueSettings ReadSettings(platform::FileHandle file) {
 
 namespace {
 
-// The items of `changes` set onto `record`. The directory is set as text,
-// so that the bytes beyond it stay those of `record`, as a directory typed
-// into a loaded record leaves them.
+// The items of `changes` set onto `record`. Of the directory, the
+// characters this run wrote are set, so that the bytes beyond them stay
+// those of `record`, as directories typed one after another into a loaded
+// record leave them.
 void ApplyChanges(const SettingsChanges& changes, ValueSettings* record) {
   if (changes.set[1]) {
-    SetDirectory(record, changes.record.scoreDirectory.view());
+    const ShortString<kDirectoryCapacity>& typed =
+        changes.record.scoreDirectory;
+    SetDirectory(record, std::string_view(typed.chars.data(),
+                                          changes.directory_written));
+    record->scoreDirectory.length = typed.length;
+    record->stored_directory_length = typed.length;
   }
   for (int item = kFirstWeightItem; item <= kLastWeightItem; ++item) {
     if (changes.set[static_cast<std::size_t>(item)]) {

@@ -106,7 +106,14 @@ ValueSettings ReadSettings(platform::FileHandle file);
 struct SettingsChanges {
   ValueSettings record;
   std::array<bool, kLastWeightItem + 1> set{};  // by item number, 1 ... 27
+  // The most characters that any directory set in this run wrote: as in
+  // the record the menu edits, these come from this run and the bytes
+  // after them, which no value carries, from the file.
+  std::uint8_t directory_written = 0;
 };
+
+// Marks `item` as given a value in `changes->record`, just after it was.
+void MarkSet(SettingsChanges* changes, int item);
 
 // What the save does with a settings file whose record it cannot read: one
 // that may be written but not read, or one shorter than the record.

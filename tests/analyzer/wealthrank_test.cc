@@ -106,8 +106,8 @@ std::string ColourList(const std::vector<std::string>& players,
 }
 
 // Player record offsets.
-constexpr int kShields = 90, kPresence = 92, kFighters = 94, kStatus = 110,
-              kAlignment = 116, kCredits = 120;
+constexpr int kPresence = 92, kFighters = 94, kStatus = 110, kAlignment = 116,
+              kCredits = 120;
 
 TEST(Wealthrank, ValuesRanksAndWritesBothLists) {
   GameFixture game;

@@ -386,14 +386,27 @@ TEST(SettingsFile, EditKeepsTrailingBlockAndDirectoryBytes) {
     bytes[i] = static_cast<std::uint8_t>('a' + i % 26);
   for (std::size_t i = 237; i < 243; ++i)
     bytes[i] = static_cast<std::uint8_t>(0xF0 + i);
-  TempDir dir;
-  WriteFile(dir / "QZVALUE.DAT", AsString(bytes));
-  ASSERT_EQ(RunEditor(dir, Keys("1\rX\r0\r")).status, 0);
-  SettingsBytes expected = bytes;
-  expected[0] = 2;
-  expected[1] = 'X';
-  expected[2] = '\\';
-  EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), AsString(expected));
+  // A directory typed, or a longer one first and then a shorter: the bytes
+  // after the last one's end are what the earlier typing left there, then
+  // the file's, as in the record the menu holds.
+  struct Case {
+    const char* keys;
+    std::string directory;  // the bytes from offset 1 that the typing left
+    std::uint8_t length;
+  } cases[] = {{"1\rX\r0\r", "X\\", 2},
+               {"1\rLONGER\r1\rX\r0\r", "X\\NGER\\", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TempDir dir;
+    WriteFile(dir / "QZVALUE.DAT", AsString(bytes));
+    ASSERT_EQ(RunEditor(dir, Keys(c.keys)).status, 0);
+    SettingsBytes expected = bytes;
+    expected[0] = c.length;
+    for (std::size_t i = 0; i < c.directory.size(); ++i) {
+      expected[1 + i] = static_cast<std::uint8_t>(c.directory[i]);
+    }
+    EXPECT_EQ(ReadFile(dir / "QZVALUE.DAT"), AsString(expected));
+  }
 }
 
 TEST(SettingsFile, InterruptOrEndOfInputSavesNothing) {

@@ -128,7 +128,7 @@ TEST(ValueSettings, ReadsFirst243BytesAndFailsOnShortFile) {
 // record, as a first save writes it.
 SettingsChanges Everything(const ValueSettings& record) {
   SettingsChanges changes{record};
-  changes.set.fill(true);
+  for (int item = 1; item <= kLastWeightItem; ++item) MarkSet(&changes, item);
   return changes;
 }
 
