@@ -422,10 +422,27 @@ bool IdentityOfNamed(std::string_view dos_name, FileIdentity* out) {
   return true;
 }
 
-int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
+namespace {
+
+// What a name that an open found missing is when looked at again.
+enum class MissingName { kMissing, kDanglingLink, kAppeared };
+
+MissingName LookAgain(const HostPath& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return MissingName::kMissing;
+  // A link to nothing, which a save must neither follow nor replace; any
+  // other entry has just been given the name (by another first save).
+  return S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0
+             ? MissingName::kDanglingLink
+             : MissingName::kAppeared;
+}
+
+int OpenForRewriteOnce(std::string_view dos_name, RewriteFile* out,
+                       MissingName* missing) {
   out->missing = false;
   out->readable = true;
   out->read_error = 0;
+  *missing = MissingName::kMissing;
   int code = 0;
   int error = OpenExactFirst(dos_name, O_RDWR | O_NONBLOCK, &out->path,
                              &out->file, &code);
@@ -438,17 +455,28 @@ int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
     out->readable = false;
   }
   if (error == ENOENT) {
-    // A name that is there although its file is not: a link to nothing,
-    // which a save must neither follow nor replace.
-    if (Exists(out->path.c_str())) {
-      Note(kDanglingLink);
-      return kAccessDenied;
-    }
-    out->missing = true;
-    return 0;
+    *missing = LookAgain(out->path);
+    out->missing = *missing == MissingName::kMissing;
+    if (*missing == MissingName::kDanglingLink) Note(kDanglingLink);
+    return *missing == MissingName::kDanglingLink ? kAccessDenied : 0;
   }
   if (error != 0) return DosCode(error, out->path);
   if (!Blocking(out->file)) return Refuse(&out->file, g_last_error, out->path);
+  return 0;
+}
+
+}  // namespace
+
+int OpenForRewrite(std::string_view dos_name, RewriteFile* out) {
+  // A name that appears between the open and the look at it is opened
+  // again, as it is now; a name that keeps coming and going is missing.
+  MissingName missing = MissingName::kMissing;
+  int code = 0;
+  for (int tries = 0; tries < 8; ++tries) {
+    code = OpenForRewriteOnce(dos_name, out, &missing);
+    if (missing != MissingName::kAppeared) return code;
+  }
+  out->missing = true;
   return 0;
 }
 
